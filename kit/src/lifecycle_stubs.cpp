@@ -1,0 +1,13 @@
+// Temporary empty start/end steps. Each part of the kit removes its stub from
+// this file when it implements the real step in its own source.
+#include "lifecycle.h"
+
+namespace kit {
+void StartFileLayer() {}
+void EndFileLayer() {}
+void StartGraphics(int, int) {}
+void EndGraphics() {}
+void EndFonts() {}
+bool StartAudio() { return true; }
+void EndAudio() {}
+}  // namespace kit
