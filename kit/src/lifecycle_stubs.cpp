@@ -1,6 +1,7 @@
 // Temporary empty start/end steps. Each part of the kit removes its stub from
 // this file when it implements the real step in its own source.
 #include "lifecycle.h"
+#include "surface.h"
 
 namespace kit {
 void StartFileLayer() {}
@@ -10,4 +11,5 @@ void EndGraphics() {}
 void EndFonts() {}
 bool StartAudio() { return true; }
 void EndAudio() {}
+int LoadMovieGraph(const char*) { return -1; }
 }  // namespace kit

@@ -69,6 +69,10 @@ DrawState& CurrentDrawState();
 void DrawCoverageMask(const std::uint8_t* mask, int maskStride, int width, int height, int x, int y,
                       std::uint32_t colour);
 
+// Loads a movie file as a movie graph (implemented by the movie code);
+// returns a graph handle or -1.
+int LoadMovieGraph(const char* path);
+
 // Reads a whole content file through the content layer's live file table.
 // `path` is Shift-JIS, relative to the working directory or absolute.
 bool ReadContentFile(const char* path, std::vector<std::uint8_t>& out);
