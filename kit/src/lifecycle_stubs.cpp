@@ -8,7 +8,6 @@ void StartFileLayer() {}
 void EndFileLayer() {}
 void StartGraphics(int, int) {}
 void EndGraphics() {}
-void EndFonts() {}
 bool StartAudio() { return true; }
 void EndAudio() {}
 int LoadMovieGraph(const char*) { return -1; }
