@@ -1,0 +1,30 @@
+// Choices of "@@select" and the choice display.
+#pragma once
+
+#include "game_types.h"
+
+struct ChoiceRecord {
+  char text[53];
+  char label[53];
+};
+
+extern ChoiceRecord choices[4];
+extern int choicePending;        // 1 from "@@select" until a clicked row's label is found
+extern int choiceCount;          // choices stored by the last "@@select"
+
+// [set][0 idle, 1 pressed, 2 hovered]; set 1 is the "2" set.
+extern GraphHandle choiceImages[2][3];
+extern int choiceDisplayArmed;
+extern GraphHandle choiceRowImages[3];
+extern char choiceRowTexts[4][100];
+extern ColourValue choiceTextColour;
+
+void LoadChoiceImages();
+void DrawChoices();
+// 0, or the clicked row 1..3 (the display is then cleared and disarmed).
+int PollChoiceClick();
+// Fills the rows from choices and arms the display ("@@select").
+void ArmChoiceDisplay();
+// The story loop's step while choicePending: a clicked row moves currentLine
+// to its label.
+void HandleChoicePoll();

@@ -1,0 +1,81 @@
+// Database access conventions.
+#include "database.h"
+
+#include <cstring>
+#include <string>
+
+#include "text.h"
+
+int OpenGameDatabase(const char16_t* fileName, sqlite3** db) {
+  *db = nullptr;
+  return sqlite3_open16(fileName, db);
+}
+
+int CloseGameDatabase(sqlite3* db) { return db != nullptr ? sqlite3_close(db) : 0; }
+
+int ExecStatement(sqlite3* db, const char* sql, RowCallback callback, void* context) {
+  if (db == nullptr) return SQLITE_MISUSE;
+  return sqlite3_exec(db, sql, callback, context, nullptr);
+}
+
+int BeginTransaction(sqlite3* db) { return ExecStatement(db, "BEGIN"); }
+int CommitTransaction(sqlite3* db) { return ExecStatement(db, "COMMIT"); }
+int RollbackTransaction(sqlite3* db) { return ExecStatement(db, "ROLLBACK"); }
+
+sqlite3_stmt* PrepareStatement(sqlite3* db, const char* sql, int* result) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = db != nullptr ? sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) : SQLITE_MISUSE;
+  if (result != nullptr) *result = rc;
+  if (rc != SQLITE_OK) {
+    if (statement != nullptr) sqlite3_finalize(statement);
+    return nullptr;
+  }
+  return statement;
+}
+
+int ResetStatement(sqlite3_stmt* statement) {
+  return statement != nullptr ? sqlite3_reset(statement) : SQLITE_MISUSE;
+}
+
+int StepStatement(sqlite3_stmt* statement) {
+  return statement != nullptr ? sqlite3_step(statement) : kStepMisuse;
+}
+
+int FinalizeStatement(sqlite3_stmt* statement) {
+  return statement != nullptr ? sqlite3_finalize(statement) : SQLITE_OK;
+}
+
+int BindInt(sqlite3_stmt* statement, int index, int value) {
+  return statement != nullptr ? sqlite3_bind_int(statement, index, value) : SQLITE_MISUSE;
+}
+
+int BindInt64(sqlite3_stmt* statement, int index, std::int64_t value) {
+  return statement != nullptr ? sqlite3_bind_int64(statement, index, value) : SQLITE_MISUSE;
+}
+
+int BindSjisText(sqlite3_stmt* statement, int index, const char* sjis) {
+  if (statement == nullptr) return SQLITE_MISUSE;
+  std::string utf8 = SjisToUtf8Text(sjis);
+  return sqlite3_bind_text(statement, index, utf8.c_str(), -1, SQLITE_TRANSIENT);
+}
+
+int BindUtf8Text(sqlite3_stmt* statement, int index, const char* utf8) {
+  if (statement == nullptr) return SQLITE_MISUSE;
+  return sqlite3_bind_text(statement, index, utf8 != nullptr ? utf8 : "", -1, SQLITE_TRANSIENT);
+}
+
+int ColumnInt(sqlite3_stmt* statement, int column) {
+  return statement != nullptr ? sqlite3_column_int(statement, column) : 0;
+}
+
+std::size_t ColumnTextUtf8ToSjis(sqlite3_stmt* statement, int column, char* dst,
+                                 std::size_t dstSize) {
+  const unsigned char* text = statement != nullptr ? sqlite3_column_text(statement, column) : nullptr;
+  return Utf8ToSjisBounded(dst, dstSize, reinterpret_cast<const char*>(text));
+}
+
+std::size_t ColumnTextUtf16ToSjis(sqlite3_stmt* statement, int column, char* dst,
+                                  std::size_t dstSize) {
+  const void* text = statement != nullptr ? sqlite3_column_text16(statement, column) : nullptr;
+  return Utf16ToSjisBounded(dst, dstSize, static_cast<const char16_t*>(text));
+}

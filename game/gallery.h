@@ -1,0 +1,10 @@
+// The CG gallery (scene 7).
+#pragma once
+
+#include "game_types.h"
+
+extern GraphHandle galleryThumbnails[12];   // "./05/CG_Gray.png" each
+extern GraphHandle galleryBackground;       // "./05/CGBack.jpg"
+
+Scene RunCgGalleryScene();
+void DrawCgGallery();

@@ -1,0 +1,71 @@
+// The scene loop: scene values, one frame, the guarded script step and the
+// return to the title.
+#pragma once
+
+#include <stdexcept>
+
+#include "game_types.h"
+
+struct ScriptState;
+
+// Scene values.
+inline constexpr Scene kSceneTitle = 0;
+inline constexpr Scene kSceneStory = 1;
+inline constexpr Scene kSceneBacklog = 2;
+inline constexpr Scene kSceneRouteSelect = 3;
+inline constexpr Scene kSceneSave = 4;
+inline constexpr Scene kSceneLoad = 5;
+inline constexpr Scene kSceneConfig = 6;
+inline constexpr Scene kSceneGallery = 7;
+inline constexpr Scene kSceneMusicRoom = 9;
+inline constexpr Scene kSceneEndingMovie = 11;
+inline constexpr Scene kSceneOpeningMovie = 12;
+inline constexpr Scene kSceneTitleExit = 20;   // only inside the title's own loop
+inline constexpr Scene kSceneQuit = 9999;
+
+extern Scene currentScene;     // 0: the first frame opens the title
+extern Scene returnScene;      // screen the load, settings, gallery and music room return to
+extern GraphHandle movieHandle;   // the opening or ending movie
+extern bool storyStopped;      // the story runs no line (left for the title)
+extern bool scriptWait;        // the story pauses for an effect or the chime
+
+// Thrown by game code when a script line cannot go on. The script step
+// catches every exception (this one or any other) the same way: the line is
+// appended to "errors.txt" and the program ends with 0.
+struct ScriptLineError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What one frame of the loop asks of WinMain.
+enum FrameOutcome : int {
+  kFrameContinue = 0,
+  kFrameEndProgram = 1,   // Esc, closed window or quit scene: EndProgram() then return 0
+  kFrameReturnNow = 2,    // already ended (title's Exit, a throwing script line): return 0
+};
+
+// The loop that WinMain enters after start-up; returns WinMain's result.
+int RunSceneLoop();
+// One frame: pump, dispatch on currentScene, draw, sleep, flip, capture.
+int RunSceneFrame();
+// Dispatch of one frame only (step 3 of the frame), for tests and benchmarks.
+int DispatchScene();
+// Draws the game screen for the scene in force (step 4 of the frame).
+void DrawGameScreen();
+
+// The script step with its exception guard: runs line currentLine of
+// scriptState through scriptLineExecutor and adds 1 to currentLine. Runs
+// nothing while currentLine is outside 0 .. lineCount - 1. Returns false when
+// the line threw: errors.txt was appended, the program was ended
+// (EndProgram) and the caller must return to WinMain at once.
+bool RunScriptStep();
+// Executes one line; ExecuteScriptLine unless a test replaces it.
+extern int (*scriptLineExecutor)(const char* line, ScriptState* state);
+// True once a throwing script line ended the program.
+extern bool endedByScriptError;
+// Appends the line and a line break to "errors.txt" (nothing when it cannot be opened).
+void AppendErrorLine(const char* line);
+
+// ReleaseMutex, CloseHandle, FreeConsole, EndLibrary.
+void EndProgram();
+// Resets the story state and sets the title scene.
+void ReturnToTitle();

@@ -1,0 +1,49 @@
+// Route scripts: loading and unscrambling, the script record, the field
+// splitter with its token buffers, and the label search.
+#pragma once
+
+#include <string>
+
+inline constexpr int kScriptMaxLines = 30000;
+inline constexpr int kScriptLineSize = 2000;     // 1999 bytes and the NUL
+inline constexpr int kTokenCount = 100;          // pointers per token array
+inline constexpr int kTokenSize = 2000;          // bytes per token block
+
+// The one loaded route script. 60 MB: only ever in static storage.
+struct ScriptState {
+  int lineCount;                  // lines of the loaded script
+  int currentLine;                // line the story steps next (0-based)
+  char name[kScriptLineSize];     // the path as passed to LoadScript (Shift-JIS)
+  char fileName[kScriptLineSize]; // the path without its first nine characters ("./script/")
+  char lines[kScriptMaxLines][kScriptLineSize];   // unscrambled lines, NUL-terminated
+};
+
+extern ScriptState scriptState;
+// t_scenario.currentLine of the loaded script (0 without a row).
+extern int readProgressLine;
+
+// The five token arrays: 100 pointers each to a 2000-byte block, allocated
+// by AllocTokenBuffers at static initialisation.
+extern char* fieldTokens[kTokenCount];    // "," : the fields of a script line
+extern char* partTokens[kTokenCount];     // "$" : message and ruby lines (10 parts)
+extern char* rubyTokens[kTokenCount];     // "$" : the rubies of "@@mescat"
+extern char* choiceTokens[kTokenCount];   // "@@": text and label of one choice (2 parts)
+extern char* labelTokens[kTokenCount];    // " " : words of a line in the label search
+
+// Loads and unscrambles a script; 0 when read, -1 when it cannot be opened
+// (then currentScene = 0 and the script is empty). Sets readProgressLine.
+int LoadScript(const char* path, ScriptState* state);
+// Splits source on any of the delimiter characters into tokens[0 .. count-1]
+// (runs of delimiters separate; missing parts are empty). count 1..100.
+void SplitLine(const char* source, char** tokens, const char* delimiters, int count);
+// Index of the line "@@label <name>", -1 when none; 0 at a line of blanks.
+int FindLabel(const char* name, const ScriptState* state);
+void AllocTokenBuffers();
+void FreeTokenBuffers();
+// The argument with ".png" appended.
+std::string AppendPngExtension(const std::string& path);
+
+// Whether index is a line of the loaded script (0 .. lineCount - 1).
+inline bool IsScriptLine(const ScriptState& state, int index) {
+  return index >= 0 && index < state.lineCount && index < kScriptMaxLines;
+}

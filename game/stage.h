@@ -1,0 +1,77 @@
+// The stage: the character image registry and the 20 sprite slots.
+#pragma once
+
+#include "game_types.h"
+
+// One registry entry (entry k-1 holds image id k).
+struct CharaImageEntry {
+  int id;              // 1..20; 0 = free
+  GraphHandle image;   // 0 when none
+  char file[200];      // path it was loaded from (Shift-JIS)
+};
+
+// One shown picture; slot n lives in spriteSlots[n-1], slot 1 is the background.
+struct SpriteSlot {
+  int imageId;
+  int slot;            // 1..20; 0 = empty
+  GraphHandle image;
+  int x, y;            // 1920 x 1080 base
+  int width, height;   // GetGraphDimensions
+  int alpha;           // 0..255, blend alpha and brightness
+  int state;           // SpriteState
+};
+
+enum SpriteState : int {
+  kSpriteShown = 0,
+  kSpriteAppear = 1,
+  kSpriteLeave = 2,
+  kSpriteQuake = 3,
+  kSpriteMove = 4,
+  kSpriteFaceAppear = 6,
+  kSpriteFocusOut = 7,
+  kSpriteFall = 8,
+  kSpriteFaceChangeOut = 9,
+  kSpriteBob = 10,
+  kSpriteZoom = 11,
+  kSpriteBlink = 12,
+};
+
+inline constexpr int kStageSlots = 20;
+
+extern CharaImageEntry charaImages[kStageSlots];
+extern SpriteSlot spriteSlots[kStageSlots];
+extern int spriteOrgX[kStageSlots];
+extern int spriteOrgY[kStageSlots];
+
+extern int spriteCount;
+extern bool allLeave;
+extern int quakeSwings;          // [2]
+extern int quakeStep;            // [50]
+extern int quakeCount;
+extern int fallFrame;
+extern double fallSpeed;
+extern int blinkCount;
+extern double blinkStep;
+extern int blinkOffset;          // 0..540
+extern int zoomFactor;           // [1]
+extern int bobStep;              // [30]
+extern bool stageImagesPending;  // [true]
+
+// Once per process: HUD images, empty registry, filter pictures.
+void LoadStageImages();
+// Registers a picture for image id 1..20; 0, or -1 (load failed / id refused).
+int RegisterCharaImage(int imageId, const char* file);
+// Frees the first entry with that id and releases its picture.
+void UnregisterCharaImage(int imageId);
+// Shows a registered picture in slot 1..20; appearMode 1 appear, 2 face appear, 3 focus-out.
+int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode);
+// Advances every effect by one step and draws the stage.
+void DrawStage();
+
+// Zeroes all 20 sprite slots.
+void ClearSpriteSlots();
+// The sprite in slot n: entry n-1 when its slot is n, else the first entry
+// whose slot is n; null for none or n outside 1..20.
+SpriteSlot* FindSpriteSlot(int slot);
+// The registry entry of an id: entry id-1 first, then a scan; null for none.
+CharaImageEntry* FindCharaImage(int imageId);
