@@ -8,7 +8,5 @@ void StartFileLayer() {}
 void EndFileLayer() {}
 void StartGraphics(int, int) {}
 void EndGraphics() {}
-bool StartAudio() { return true; }
-void EndAudio() {}
 int LoadMovieGraph(const char*) { return -1; }
 }  // namespace kit

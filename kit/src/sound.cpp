@@ -1,0 +1,426 @@
+// Sound handles: loading through the content layer, the two load modes
+// (decoded whole, or kept as the file image and decoded while playing), loop
+// ranges, and the play, stop and volume calls.
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "content/file_access.h"
+#include "content/loop_points.h"
+#include "core/alloc.h"
+#include "core/codepage.h"
+#include "core/log.h"
+#include "decode.h"
+#include "handles.h"
+#include "kit/kit.h"
+#include "kit/test_audio.h"
+#include "kit/test_hook.h"
+#include "lifecycle.h"
+#include "mixer.h"
+
+namespace kit {
+namespace {
+
+constexpr int kDecodeChunk = 2048;                // frames decoded per step
+constexpr std::int64_t kMaxWholeSeconds = 30 * 60;   // longest sound decoded whole
+
+std::atomic<int> g_loadMode{0};
+
+// The range a looping voice repeats: the sound's pair when it is usable,
+// else the whole sound (end -1: up to the end of the stream).
+struct LoopRange {
+  std::int64_t start = 0;
+  std::int64_t end = -1;
+};
+
+LoopRange EffectiveLoop(std::int64_t start, std::int64_t end, std::int64_t total) {
+  LoopRange r;
+  r.end = total;
+  if (start < 0 || end <= start) return r;
+  if (total >= 0) {
+    if (start >= total) return r;
+    end = std::min(end, total);
+  }
+  r.start = start;
+  r.end = end;
+  return r;
+}
+
+void ExpandToStereo(const std::int16_t* in, int channels, int frames, std::int16_t* out) {
+  if (channels == 2) {
+    std::memcpy(out, in, static_cast<std::size_t>(frames) * 4);
+    return;
+  }
+  for (int i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+}
+
+// Load mode 0: the whole sound decoded into memory.
+class PcmVoice : public Voice {
+ public:
+  PcmVoice(std::vector<std::int16_t> pcm, int channels) : pcm_(std::move(pcm)), channels_(channels) {
+    total_ = static_cast<std::int64_t>(pcm_.size()) / channels_;
+  }
+
+  int Produce(std::int16_t* out, int frames) override {
+    int done = 0;
+    finished_ = false;
+    while (done < frames) {
+      const std::int64_t end = loop && range.end >= 0 ? range.end : total_;
+      if (pos >= end) {
+        if (loop && range.start < end) {
+          pos = range.start;
+          continue;
+        }
+        finished_ = true;
+        break;
+      }
+      const int n = static_cast<int>(std::min<std::int64_t>(frames - done, end - pos));
+      ExpandToStereo(pcm_.data() + pos * channels_, channels_, n, out + 2 * done);
+      pos += n;
+      done += n;
+    }
+    return done;
+  }
+  bool Finished() const override { return finished_; }
+
+  std::int64_t Total() const { return total_; }
+
+  // Under the mixer lock.
+  bool loop = false;
+  LoopRange range;
+  std::int64_t pos = 0;
+
+ private:
+  std::vector<std::int16_t> pcm_;
+  int channels_;
+  std::int64_t total_ = 0;
+  bool finished_ = false;
+};
+
+// Load mode 2: the file image, decoded ahead into a ring while playing.
+class StreamVoice : public Voice {
+ public:
+  explicit StreamVoice(std::unique_ptr<AudioDecoder> decoder) : dec_(std::move(decoder)) {
+    capacity_ = static_cast<std::size_t>(std::max(dec_->rate, 16384));
+    ring_.assign(capacity_ * 2, 0);
+    tmp_.resize(static_cast<std::size_t>(kDecodeChunk) * 2);
+    stereo_.resize(static_cast<std::size_t>(kDecodeChunk) * 2);
+  }
+
+  bool Streams() const override { return true; }
+
+  int Produce(std::int16_t* out, int frames) override {
+    const std::uint64_t w = write_.load(std::memory_order_acquire);
+    const std::uint64_t r = read_.load(std::memory_order_relaxed);
+    const int n = static_cast<int>(std::min<std::uint64_t>(frames, w - r));
+    for (int i = 0; i < n;) {
+      const std::size_t at = (r + i) % capacity_;
+      const int run = static_cast<int>(std::min<std::size_t>(n - i, capacity_ - at));
+      std::memcpy(out + 2 * i, ring_.data() + 2 * at, static_cast<std::size_t>(run) * 4);
+      i += run;
+    }
+    read_.store(r + n, std::memory_order_release);
+    return n;
+  }
+
+  bool Finished() const override {
+    return eof_.load(std::memory_order_acquire) &&
+           read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
+  }
+
+  void Refill() override {
+    std::lock_guard<std::mutex> guard(decodeLock_);
+    bool justLooped = false;
+    while (!eof_.load(std::memory_order_relaxed)) {
+      const std::uint64_t w = write_.load(std::memory_order_relaxed);
+      const std::uint64_t space = capacity_ - (w - read_.load(std::memory_order_acquire));
+      if (space < static_cast<std::uint64_t>(kDecodeChunk)) break;
+      int want = kDecodeChunk;
+      if (loop_ && range_.end >= 0) {
+        if (decodePos_ >= range_.end) {
+          if (!SeekTo(range_.start)) eof_.store(true, std::memory_order_release);
+          continue;
+        }
+        want = static_cast<int>(std::min<std::int64_t>(want, range_.end - decodePos_));
+      }
+      const int got = dec_->Read(tmp_.data(), want);
+      if (got <= 0) {
+        // End of the stream (or of what could be decoded).
+        if (loop_ && !justLooped && SeekTo(range_.start)) {
+          justLooped = true;
+          continue;
+        }
+        eof_.store(true, std::memory_order_release);
+        break;
+      }
+      justLooped = false;
+      ExpandToStereo(tmp_.data(), dec_->channels, got, stereo_.data());
+      for (int i = 0; i < got;) {
+        const std::size_t at = (w + i) % capacity_;
+        const int run = static_cast<int>(std::min<std::size_t>(got - i, capacity_ - at));
+        std::memcpy(ring_.data() + 2 * at, stereo_.data() + 2 * i, static_cast<std::size_t>(run) * 4);
+        i += run;
+      }
+      write_.store(w + got, std::memory_order_release);
+      decodePos_ += got;
+    }
+  }
+
+  // Rewinds to `frame` and decodes ahead. The voice must not be playing.
+  void Restart(std::int64_t frame) {
+    {
+      std::lock_guard<std::mutex> guard(decodeLock_);
+      read_.store(0);
+      write_.store(0);
+      eof_.store(!SeekTo(frame));
+    }
+    Refill();
+  }
+
+  void SetLoop(bool loop, LoopRange range) {
+    std::lock_guard<std::mutex> guard(decodeLock_);
+    loop_ = loop;
+    range_ = range;
+  }
+
+  std::int64_t Total() const { return dec_->totalFrames; }
+
+ private:
+  bool SeekTo(std::int64_t frame) {
+    if (!dec_->Seek(frame)) return false;
+    decodePos_ = frame;
+    return true;
+  }
+
+  std::unique_ptr<AudioDecoder> dec_;
+  std::mutex decodeLock_;          // decoder, loop settings and the write side
+  bool loop_ = false;
+  LoopRange range_;
+  std::int64_t decodePos_ = 0;
+  std::atomic<bool> eof_{false};
+  std::vector<std::int16_t> ring_;
+  std::size_t capacity_ = 0;       // frames
+  std::atomic<std::uint64_t> read_{0};
+  std::atomic<std::uint64_t> write_{0};
+  std::vector<std::int16_t> tmp_;
+  std::vector<std::int16_t> stereo_;
+};
+
+struct Sound {
+  std::shared_ptr<Voice> voice;
+  PcmVoice* pcm = nullptr;        // one of the two
+  StreamVoice* stream = nullptr;
+  std::int64_t loopStart = -1;    // the sound's loop pair, -1 for none
+  std::int64_t loopEnd = -1;
+  bool played = false;
+
+  std::int64_t Total() const { return pcm ? pcm->Total() : stream->Total(); }
+  ~Sound() { Mixer::Get().RemoveVoice(voice.get()); }
+};
+
+HandleTable<Sound>& Sounds() {
+  static HandleTable<Sound>* table = new HandleTable<Sound>(HandleType::Sound);
+  return *table;
+}
+
+void LogFailure(const char* path, const std::string& why) {
+  KitLog(("sound: cannot load " + core::SjisToUtf8(path) + ": " + why + "\n").c_str());
+}
+
+// Decodes a whole sound; empty when nothing could be decoded.
+std::vector<std::int16_t> DecodeWhole(AudioDecoder& dec) {
+  std::vector<std::int16_t> pcm;
+  const std::int64_t limit = kMaxWholeSeconds * dec.rate;
+  if (dec.totalFrames > 0) pcm.reserve(static_cast<std::size_t>(std::min(dec.totalFrames, limit)) * dec.channels);
+  std::vector<std::int16_t> chunk(static_cast<std::size_t>(kDecodeChunk) * dec.channels);
+  std::int64_t frames = 0;
+  while (frames < limit) {
+    const int got = dec.Read(chunk.data(), kDecodeChunk);
+    if (got <= 0) break;
+    pcm.insert(pcm.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got) * dec.channels);
+    frames += got;
+  }
+  return pcm;
+}
+
+}  // namespace
+
+bool StartAudio() {
+  RegisterHandleDeleter(HandleType::Sound, [](int handle) { return Sounds().Remove(handle) ? 0 : -1; });
+  return Mixer::Get().Start();
+}
+
+void EndAudio() {
+  Sounds().Clear();
+  Mixer::Get().Stop();
+}
+
+}  // namespace kit
+
+using kit::Mixer;
+using kit::Sounds;
+
+int SetSoundLoadMode(int mode) {
+  kit::g_loadMode = mode;
+  return 0;
+}
+
+int LoadSoundFile(const char* path, int /*bufferCount*/, int /*reserved*/) {
+  if (!Mixer::Get().Started() || !path || !*path) return -1;
+  const std::u16string widePath = core::SjisToUtf16(path);
+  std::size_t size = 0;
+  void* block = LoadFileToMemory(widePath.c_str(), &size);
+  if (!block) {
+    kit::LogFailure(path, "file not found or unreadable");
+    return -1;
+  }
+  auto image = std::make_shared<std::vector<std::uint8_t>>(static_cast<const std::uint8_t*>(block),
+                                                             static_cast<const std::uint8_t*>(block) + size);
+  KitFree(block);
+
+  std::string why;
+  std::unique_ptr<kit::AudioDecoder> dec = kit::OpenAudioDecoder(image, &why);
+  if (!dec) {
+    kit::LogFailure(path, why);
+    return -1;
+  }
+
+  // Loop pair: the loop text beside the sound, else what the file carries.
+  std::int64_t loopStart = -1, loopEnd = -1;
+  char16_t loopPath[1536];
+  MakeSoundLoopTextPath(widePath.c_str(), loopPath, sizeof loopPath);
+  std::int32_t s = -1, e = -1;
+  if (ReadSoundLoopText(loopPath, &s, &e) == 0) {
+    loopStart = s;
+    loopEnd = e;
+  } else if (dec->loopStart >= 0 && dec->loopEnd > dec->loopStart) {
+    loopStart = dec->loopStart;
+    loopEnd = dec->loopEnd;
+  }
+  int mode = kit::g_loadMode.load();
+  if (loopStart >= 0 && mode == 0) mode = 2;   // a looped sound is streamed
+
+  auto sound = std::make_shared<kit::Sound>();
+  sound->loopStart = loopStart;
+  sound->loopEnd = loopEnd;
+  const int rate = dec->rate;
+  if (mode == 0) {
+    std::vector<std::int16_t> pcm = kit::DecodeWhole(*dec);
+    if (pcm.empty()) {
+      kit::LogFailure(path, "no audio could be decoded");
+      return -1;
+    }
+    auto voice = std::make_shared<kit::PcmVoice>(std::move(pcm), dec->channels);
+    sound->pcm = voice.get();
+    sound->voice = voice;
+  } else {
+    // A stream that yields nothing at all is refused now rather than at play.
+    std::vector<std::int16_t> probe(64 * 2);
+    if (dec->Read(probe.data(), 64) <= 0 || !dec->Seek(0)) {
+      kit::LogFailure(path, "no audio could be decoded");
+      return -1;
+    }
+    auto voice = std::make_shared<kit::StreamVoice>(std::move(dec));
+    sound->stream = voice.get();
+    sound->voice = voice;
+  }
+  sound->voice->rate = rate;
+  const int handle = Sounds().Add(sound);
+  if (handle < 0) return -1;
+  Mixer::Get().AddVoice(sound->voice);
+  return handle;
+}
+
+int PlaySoundHandle(int handle, int playType, int fromStart) {
+  auto sound = Sounds().Get(handle);
+  if (!sound) return -1;
+  Mixer& mixer = Mixer::Get();
+  mixer.SyncToClock();
+  const bool loop = playType == 3;
+  kit::Voice& v = *sound->voice;
+  if (sound->pcm) {
+    std::lock_guard<std::mutex> guard(mixer.Lock());
+    sound->pcm->loop = loop;
+    sound->pcm->range = kit::EffectiveLoop(sound->loopStart, sound->loopEnd, sound->Total());
+    if (fromStart || v.ended || sound->pcm->pos >= sound->Total()) {
+      sound->pcm->pos = 0;
+      v.ResetResampler();
+    }
+    v.ended = false;
+    v.playing = true;
+    return 0;
+  }
+  bool restart = false;
+  {
+    std::lock_guard<std::mutex> guard(mixer.Lock());
+    // Without the from-start flag a stopped sound resumes where it stopped.
+    restart = fromStart || v.ended || !sound->played;
+    if (restart) v.playing = false;
+  }
+  sound->stream->SetLoop(loop, kit::EffectiveLoop(sound->loopStart, sound->loopEnd, sound->Total()));
+  if (restart) sound->stream->Restart(0);
+  sound->played = true;
+  {
+    std::lock_guard<std::mutex> guard(mixer.Lock());
+    if (restart) v.ResetResampler();
+    v.ended = false;
+    v.playing = true;
+  }
+  mixer.WakeWorker();
+  return 0;
+}
+
+int StopSoundHandle(int handle) {
+  auto sound = Sounds().Get(handle);
+  if (!sound) return -1;
+  Mixer& mixer = Mixer::Get();
+  mixer.SyncToClock();
+  std::lock_guard<std::mutex> guard(mixer.Lock());
+  sound->voice->playing = false;
+  return 0;
+}
+
+int SetSoundHandleVolume(int volume, int handle) {
+  auto sound = Sounds().Get(handle);
+  if (!sound) return -1;
+  Mixer::Get().SyncToClock();
+  sound->voice->volume = std::clamp(volume, 0, 255);
+  return 0;
+}
+
+int GetSoundHandlePlayState(int handle) {
+  auto sound = Sounds().Get(handle);
+  if (!sound) return -1;
+  Mixer& mixer = Mixer::Get();
+  mixer.SyncToClock();
+  std::lock_guard<std::mutex> guard(mixer.Lock());
+  return sound->voice->playing ? 1 : 0;
+}
+
+int SetSoundLoopSamplePositions(std::int64_t loopStart, std::int64_t loopEnd, int handle) {
+  auto sound = Sounds().Get(handle);
+  if (!sound) return -1;
+  if (!(loopStart == -1 && loopEnd == -1) && (loopStart < 0 || loopEnd <= loopStart)) return -1;
+  Mixer& mixer = Mixer::Get();
+  std::lock_guard<std::mutex> guard(mixer.Lock());
+  sound->loopStart = loopStart;
+  sound->loopEnd = loopEnd;
+  // A change takes effect at the next PlaySoundHandle.
+  return 0;
+}
+
+namespace kit::test {
+
+int AudioRate() { return Mixer::Get().Rate(); }
+
+std::vector<std::int16_t> PullAudio(int frames) {
+  std::vector<std::int16_t> out;
+  if (!IsTestMode() || !Mixer::Get().Started() || frames <= 0) return out;
+  out.resize(static_cast<std::size_t>(frames) * 2);
+  Mixer::Get().Mix(out.data(), frames);
+  return out;
+}
+
+}  // namespace kit::test

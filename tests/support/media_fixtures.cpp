@@ -1,0 +1,439 @@
+#include "media_fixtures.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/vorbisenc.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+namespace media_fixtures {
+namespace {
+
+void PutLe(Bytes& b, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+
+// --- FFmpeg output into memory ---------------------------------------------
+
+struct MemoryOutput {
+  Bytes data;
+  std::int64_t pos = 0;
+};
+
+int WritePacket(void* opaque, std::uint8_t* buf, int size) {
+  auto* out = static_cast<MemoryOutput*>(opaque);
+  if (out->pos + size > static_cast<std::int64_t>(out->data.size())) out->data.resize(out->pos + size);
+  std::memcpy(out->data.data() + out->pos, buf, size);
+  out->pos += size;
+  return size;
+}
+
+std::int64_t SeekOutput(void* opaque, std::int64_t offset, int whence) {
+  auto* out = static_cast<MemoryOutput*>(opaque);
+  if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(out->data.size());
+  whence &= ~AVSEEK_FORCE;
+  std::int64_t base = whence == SEEK_CUR ? out->pos : whence == SEEK_END ? out->data.size() : 0;
+  out->pos = base + offset;
+  return out->pos;
+}
+
+// One muxer with up to one audio and one video stream.
+class Muxer {
+ public:
+  explicit Muxer(const char* format) {
+    avformat_alloc_output_context2(&oc_, nullptr, format, nullptr);
+    ioBuffer_ = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
+    oc_->pb = avio_alloc_context(ioBuffer_, kIoBuffer, 1, &out_, nullptr, &WritePacket, &SeekOutput);
+    oc_->flags |= AVFMT_FLAG_BITEXACT | AVFMT_FLAG_CUSTOM_IO;
+  }
+  ~Muxer() {
+    for (auto* c : codecs_) avcodec_free_context(&c);
+    if (oc_) {
+      if (oc_->pb) {
+        av_freep(&oc_->pb->buffer);
+        avio_context_free(&oc_->pb);
+      }
+      avformat_free_context(oc_);
+    }
+  }
+
+  AVCodecContext* AddStream(const char* codecName, AVStream** stream) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(codecName);
+    if (!codec) return nullptr;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    codecs_.push_back(c);
+    c->flags |= AV_CODEC_FLAG_BITEXACT;
+    c->thread_count = 1;
+    if (oc_->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    *stream = avformat_new_stream(oc_, nullptr);
+    return c;
+  }
+
+  bool Begin() { return avformat_write_header(oc_, nullptr) >= 0; }
+
+  // Sends a frame (null: flush) and writes what comes out.
+  bool Encode(AVCodecContext* c, AVStream* s, AVFrame* frame) {
+    if (avcodec_send_frame(c, frame) < 0) return false;
+    AVPacket* pkt = av_packet_alloc();
+    for (;;) {
+      const int rc = avcodec_receive_packet(c, pkt);
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
+      if (rc < 0) {
+        av_packet_free(&pkt);
+        return false;
+      }
+      av_packet_rescale_ts(pkt, c->time_base, s->time_base);
+      pkt->stream_index = s->index;
+      av_interleaved_write_frame(oc_, pkt);
+    }
+    av_packet_free(&pkt);
+    return true;
+  }
+
+  Bytes Finish() {
+    av_write_trailer(oc_);
+    avio_flush(oc_->pb);
+    return out_.data;
+  }
+
+  AVFormatContext* oc_ = nullptr;
+
+ private:
+  static constexpr int kIoBuffer = 1 << 16;
+  std::uint8_t* ioBuffer_ = nullptr;
+  MemoryOutput out_;
+  std::vector<AVCodecContext*> codecs_;
+};
+
+// Encodes interleaved 16-bit PCM as the muxer's audio stream.
+bool AddAudio(Muxer& mux, const char* codecName, const Pcm& pcm, int channels, int rate, int bitRate,
+              AVCodecContext** ctxOut, AVStream** streamOut) {
+  AVStream* st = nullptr;
+  AVCodecContext* c = mux.AddStream(codecName, &st);
+  if (!c) return false;
+  const AVCodec* codec = c->codec;
+  c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+  int outRate = rate;
+  if (codec->supported_samplerates) {
+    outRate = codec->supported_samplerates[0];
+    for (const int* r = codec->supported_samplerates; *r; ++r)
+      if (*r == rate) outRate = rate;
+  }
+  c->sample_rate = outRate;
+  av_channel_layout_default(&c->ch_layout, channels);
+  c->bit_rate = bitRate;
+  c->time_base = AVRational{1, outRate};
+  if (avcodec_open2(c, codec, nullptr) < 0) return false;
+  avcodec_parameters_from_context(st->codecpar, c);
+  st->time_base = c->time_base;
+  *ctxOut = c;
+  *streamOut = st;
+  return true;
+}
+
+bool WriteAudio(Muxer& mux, AVCodecContext* c, AVStream* st, const Pcm& pcm, int channels, int rate) {
+  AVChannelLayout inLayout;
+  av_channel_layout_default(&inLayout, channels);
+  SwrContext* swr = nullptr;
+  swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &inLayout, AV_SAMPLE_FMT_S16,
+                      rate, 0, nullptr);
+  if (!swr || swr_init(swr) < 0) {
+    swr_free(&swr);
+    return false;
+  }
+  // Convert everything at once, then cut it into encoder frames.
+  const int inFrames = static_cast<int>(pcm.size() / channels);
+  const int capacity = static_cast<int>(av_rescale_rnd(inFrames, c->sample_rate, rate, AV_ROUND_UP)) + 4096;
+  std::uint8_t** planes = nullptr;
+  av_samples_alloc_array_and_samples(&planes, nullptr, channels, capacity, c->sample_fmt, 0);
+  const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(pcm.data());
+  int total = inFrames > 0 ? swr_convert(swr, planes, capacity, &in, inFrames) : 0;
+  if (total < 0) total = 0;
+  {
+    const int bps = av_get_bytes_per_sample(c->sample_fmt);
+    const bool planar = av_sample_fmt_is_planar(c->sample_fmt);
+    std::uint8_t* tail[8] = {};
+    for (int i = 0; i < (planar ? channels : 1); ++i)
+      tail[i] = planes[i] + static_cast<std::size_t>(total) * bps * (planar ? 1 : channels);
+    const int more = swr_convert(swr, tail, capacity - total, nullptr, 0);
+    if (more > 0) total += more;
+  }
+  const int frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+  AVFrame* frame = av_frame_alloc();
+  bool ok = true;
+  for (int at = 0; ok && at < total; at += frameSize) {
+    const int n = std::min(frameSize, total - at);
+    frame->nb_samples = frameSize;
+    frame->format = c->sample_fmt;
+    frame->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
+    av_frame_get_buffer(frame, 0);
+    av_samples_copy(frame->data, planes, 0, at, n, channels, c->sample_fmt);
+    if (n < frameSize) {
+      av_samples_set_silence(frame->data, n, frameSize - n, channels, c->sample_fmt);
+      if (c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) frame->nb_samples = n;
+    }
+    frame->pts = at;
+    ok = mux.Encode(c, st, frame);
+    av_frame_unref(frame);
+  }
+  av_frame_free(&frame);
+  av_freep(&planes[0]);
+  av_freep(&planes);
+  swr_free(&swr);
+  return ok && mux.Encode(c, st, nullptr);
+}
+
+Bytes EncodeAudioFile(const char* format, const char* codec, const Pcm& pcm, int channels, int rate,
+                      int bitRate) {
+  Muxer mux(format);
+  AVCodecContext* c = nullptr;
+  AVStream* st = nullptr;
+  if (!mux.oc_ || !AddAudio(mux, codec, pcm, channels, rate, bitRate, &c, &st) || !mux.Begin()) return {};
+  if (!WriteAudio(mux, c, st, pcm, channels, rate)) return {};
+  return mux.Finish();
+}
+
+std::atomic<int> g_scratchSerial{0};
+
+}  // namespace
+
+std::int16_t CounterSample(std::int64_t frame, int channel) {
+  const std::int64_t v = (frame * 7 + channel * 1000) % 32768;
+  return static_cast<std::int16_t>(v - 16384);
+}
+
+Pcm CounterPcm(int frames, int channels) {
+  Pcm pcm(static_cast<std::size_t>(frames) * channels);
+  for (int f = 0; f < frames; ++f)
+    for (int c = 0; c < channels; ++c) pcm[static_cast<std::size_t>(f) * channels + c] = CounterSample(f, c);
+  return pcm;
+}
+
+Pcm TonePcm(int frames, int channels, int rate, double hz, double amplitude) {
+  Pcm pcm(static_cast<std::size_t>(frames) * channels);
+  for (int f = 0; f < frames; ++f) {
+    const double v = std::sin(2.0 * M_PI * hz * f / rate) * amplitude * 32767.0;
+    for (int c = 0; c < channels; ++c)
+      pcm[static_cast<std::size_t>(f) * channels + c] = static_cast<std::int16_t>(std::lrint(v));
+  }
+  return pcm;
+}
+
+Bytes MakeWav(const Pcm& pcm, int channels, int rate, std::int64_t loopStart, std::int64_t loopEnd) {
+  const std::uint32_t dataBytes = static_cast<std::uint32_t>(pcm.size() * 2);
+  const bool sampler = loopStart >= 0 && loopEnd > loopStart;
+  Bytes b;
+  PutTag(b, "RIFF");
+  PutLe(b, 4 + 24 + 8 + dataBytes + (sampler ? 8 + 60 : 0), 4);
+  PutTag(b, "WAVE");
+  PutTag(b, "fmt ");
+  PutLe(b, 16, 4);
+  PutLe(b, 1, 2);
+  PutLe(b, channels, 2);
+  PutLe(b, rate, 4);
+  PutLe(b, rate * channels * 2, 4);
+  PutLe(b, channels * 2, 2);
+  PutLe(b, 16, 2);
+  PutTag(b, "data");
+  PutLe(b, dataBytes, 4);
+  for (std::int16_t s : pcm) PutLe(b, static_cast<std::uint16_t>(s), 2);
+  if (sampler) {
+    PutTag(b, "smpl");
+    PutLe(b, 60, 4);
+    for (int i = 0; i < 7; ++i) PutLe(b, 0, 4);   // manufacturer .. SMPTE offset
+    PutLe(b, 1, 4);                                 // one loop
+    PutLe(b, 0, 4);                                 // sampler data
+    PutLe(b, 0, 4);                                 // cue point id
+    PutLe(b, 0, 4);                                 // forward loop
+    PutLe(b, static_cast<std::uint32_t>(loopStart), 4);
+    PutLe(b, static_cast<std::uint32_t>(loopEnd - 1), 4);   // inclusive
+    PutLe(b, 0, 4);
+    PutLe(b, 0, 4);
+  }
+  return b;
+}
+
+Bytes MakeOggVorbis(const Pcm& pcm, int channels, int rate, const std::vector<std::string>& comments) {
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  if (vorbis_encode_init_vbr(&vi, channels, rate, 0.4f) != 0) {
+    vorbis_info_clear(&vi);
+    return {};
+  }
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  for (const auto& text : comments) vorbis_comment_add(&vc, text.c_str());
+  vorbis_dsp_state vd;
+  vorbis_block vb;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 0x5A5A);
+  Bytes out;
+  auto putPage = [&out](const ogg_page& og) {
+    out.insert(out.end(), og.header, og.header + og.header_len);
+    out.insert(out.end(), og.body, og.body + og.body_len);
+  };
+  ogg_packet header, headerComment, headerCode;
+  vorbis_analysis_headerout(&vd, &vc, &header, &headerComment, &headerCode);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &headerComment);
+  ogg_stream_packetin(&os, &headerCode);
+  ogg_page og;
+  while (ogg_stream_flush(&os, &og) != 0) putPage(og);
+
+  const int frames = static_cast<int>(pcm.size() / channels);
+  int at = 0;
+  bool done = false;
+  while (!done) {
+    const int n = std::min(1024, frames - at);
+    if (n > 0) {
+      float** buffer = vorbis_analysis_buffer(&vd, n);
+      for (int f = 0; f < n; ++f)
+        for (int c = 0; c < channels; ++c)
+          buffer[c][f] = pcm[static_cast<std::size_t>(at + f) * channels + c] / 32768.0f;
+      vorbis_analysis_wrote(&vd, n);
+      at += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet op;
+      while (vorbis_bitrate_flushpacket(&vd, &op)) {
+        ogg_stream_packetin(&os, &op);
+        while (ogg_stream_pageout(&os, &og) != 0) {
+          putPage(og);
+          if (ogg_page_eos(&og)) done = true;
+        }
+      }
+    }
+    if (n <= 0 && !done) {
+      while (ogg_stream_flush(&os, &og) != 0) putPage(og);
+      done = true;
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+Bytes MakeOggOpus(const Pcm& pcm, int channels, int rate) {
+  return EncodeAudioFile("ogg", "libopus", pcm, channels, rate, 96000);
+}
+
+Bytes MakeMp3(const Pcm& pcm, int channels, int rate) {
+  return EncodeAudioFile("mp3", "libmp3lame", pcm, channels, rate, 128000);
+}
+
+std::uint32_t MovieFrameColour(int frame) {
+  static const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFFFFFF, 0x000000};
+  return colours[frame % 6];
+}
+
+Bytes MakeMp4(const MovieSpec& spec) {
+  Muxer mux("mp4");
+  if (!mux.oc_) return {};
+  AVStream* vs = nullptr;
+  AVCodecContext* vc = mux.AddStream(spec.video == VideoCodec::H264 ? "libx264" : "mpeg4", &vs);
+  if (!vc) return {};
+  vc->width = spec.width;
+  vc->height = spec.height;
+  vc->pix_fmt = AV_PIX_FMT_YUV420P;
+  vc->time_base = AVRational{1, spec.fps};
+  vc->framerate = AVRational{spec.fps, 1};
+  vc->gop_size = spec.fps;
+  vc->max_b_frames = 0;
+  vc->bit_rate = 400000;
+  AVDictionary* opts = nullptr;
+  if (spec.video == VideoCodec::H264) {
+    av_dict_set(&opts, "preset", "ultrafast", 0);
+    av_dict_set(&opts, "tune", "zerolatency", 0);
+    av_dict_set(&opts, "threads", "1", 0);
+  }
+  const int rc = avcodec_open2(vc, vc->codec, &opts);
+  av_dict_free(&opts);
+  if (rc < 0) return {};
+  avcodec_parameters_from_context(vs->codecpar, vc);
+  vs->time_base = vc->time_base;
+
+  AVCodecContext* ac = nullptr;
+  AVStream* as = nullptr;
+  const int audioFrames = spec.audio == AudioCodec::None ? 0
+                          : static_cast<int>(static_cast<std::int64_t>(spec.frames) * spec.audioRate / spec.fps);
+  const Pcm tone = TonePcm(audioFrames, 2, spec.audioRate, 440.0, 0.3);
+  if (spec.audio != AudioCodec::None &&
+      !AddAudio(mux, spec.audio == AudioCodec::Aac ? "aac" : "libmp3lame", tone, 2, spec.audioRate, 128000, &ac,
+                &as))
+    return {};
+  if (!mux.Begin()) return {};
+
+  AVFrame* frame = av_frame_alloc();
+  frame->format = vc->pix_fmt;
+  frame->width = spec.width;
+  frame->height = spec.height;
+  av_frame_get_buffer(frame, 0);
+  for (int i = 0; i < spec.frames; ++i) {
+    av_frame_make_writable(frame);
+    const std::uint32_t rgb = MovieFrameColour(i);
+    const double r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    const int y = static_cast<int>(std::lrint(16 + 0.257 * r + 0.504 * g + 0.098 * b));
+    const int u = static_cast<int>(std::lrint(128 - 0.148 * r - 0.291 * g + 0.439 * b));
+    const int v = static_cast<int>(std::lrint(128 + 0.439 * r - 0.368 * g - 0.071 * b));
+    for (int row = 0; row < spec.height; ++row) std::memset(frame->data[0] + row * frame->linesize[0], y, spec.width);
+    for (int row = 0; row < (spec.height + 1) / 2; ++row) {
+      std::memset(frame->data[1] + row * frame->linesize[1], u, (spec.width + 1) / 2);
+      std::memset(frame->data[2] + row * frame->linesize[2], v, (spec.width + 1) / 2);
+    }
+    frame->pts = i;
+    if (!mux.Encode(vc, vs, frame)) break;
+  }
+  av_frame_free(&frame);
+  mux.Encode(vc, vs, nullptr);
+  if (ac) WriteAudio(mux, ac, as, tone, 2, spec.audioRate);
+  return mux.Finish();
+}
+
+bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
+  std::error_code ec;
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+ScratchDir::ScratchDir(const std::string& tag) {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() /
+          ("novel_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(g_scratchSerial++) + "_" +
+           std::to_string(rd() & 0xFFFFFF));
+  std::filesystem::create_directories(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace media_fixtures
