@@ -1,0 +1,299 @@
+// Sound handles in test mode: decoding each format, loop seams, volume, play
+// state over virtual time, and bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "decode.h"
+#include "kit/kit.h"
+#include "kit/test_audio.h"
+#include "kit/test_hook.h"
+#include "lifecycle.h"
+#include "media_fixtures.h"
+
+namespace {
+
+namespace mf = media_fixtures;
+using mf::Bytes;
+
+class SoundTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::test::EnableTestMode();
+    ASSERT_TRUE(kit::StartAudio());
+    SetSoundLoadMode(2);
+  }
+  void TearDown() override {
+    kit::EndAudio();
+    SetSoundLoadMode(0);
+  }
+
+  std::string Put(const std::string& name, const Bytes& bytes) {
+    const auto path = dir_.path() / name;
+    EXPECT_TRUE(mf::WriteBytes(path, bytes));
+    return path.string();
+  }
+  int Load(const std::string& name, const Bytes& bytes) { return LoadSoundFile(Put(name, bytes).c_str(), 3, -1); }
+
+  // Left channel of the next `frames` mixed frames.
+  static std::vector<int> Left(int frames) {
+    const auto out = kit::test::PullAudio(frames);
+    std::vector<int> left(frames);
+    for (int i = 0; i < frames; ++i) left[i] = out[2 * i];
+    return left;
+  }
+  static double Rms(const std::vector<int>& s) {
+    double sum = 0;
+    for (int v : s) sum += double(v) * v;
+    return s.empty() ? 0 : std::sqrt(sum / s.size());
+  }
+
+  mf::ScratchDir dir_{"sound"};
+};
+
+TEST_F(SoundTest, EveryFormatDecodesPlaysAndEnds) {
+  const int rate = 44100, frames = 22050;
+  const auto tone = mf::TonePcm(frames, 2, rate, 441.0, 0.5);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } files[] = {
+      {"a.wav", mf::MakeWav(tone, 2, rate)},
+      {"a.ogg", mf::MakeOggVorbis(tone, 2, rate)},
+      {"a.opus", mf::MakeOggOpus(tone, 2, rate)},
+      {"a.mp3", mf::MakeMp3(tone, 2, rate)},
+  };
+  for (int mode : {0, 2}) {
+    SetSoundLoadMode(mode);
+    for (const auto& f : files) {
+      SCOPED_TRACE(std::string(f.name) + " mode " + std::to_string(mode));
+      ASSERT_FALSE(f.bytes.empty());
+      const int h = Load(f.name, f.bytes);
+      ASSERT_GT(h, 0);
+      EXPECT_EQ(GetSoundHandlePlayState(h), 0);
+      ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+      EXPECT_EQ(GetSoundHandlePlayState(h), 1);
+      const auto body = Left(frames - 4000);
+      // A 0.5 amplitude sine has an RMS near 11585.
+      EXPECT_NEAR(Rms(std::vector<int>(body.begin() + 3000, body.end())), 11585, 800);
+      Left(8000);   // past the end (codec padding included)
+      EXPECT_EQ(GetSoundHandlePlayState(h), 0);
+      EXPECT_EQ(Rms(Left(1000)), 0.0);
+      EXPECT_EQ(DeleteKitHandle(h, 0), 0);
+      EXPECT_EQ(GetSoundHandlePlayState(h), -1);
+    }
+  }
+}
+
+TEST_F(SoundTest, WaveOutputIsSampleExactAndEndsOnTime) {
+  const int h = Load("c.wav", mf::MakeWav(mf::CounterPcm(5000, 2), 2, 44100));
+  ASSERT_GT(h, 0);
+  PlaySoundHandle(h, 1, 1);
+  const auto out = kit::test::PullAudio(5000);
+  for (int f = 0; f < 5000; ++f) {
+    ASSERT_EQ(out[2 * f], mf::CounterSample(f, 0)) << f;
+    ASSERT_EQ(out[2 * f + 1], mf::CounterSample(f, 1)) << f;
+  }
+  EXPECT_EQ(GetSoundHandlePlayState(h), 1);   // the last frame is out; the voice ends on the next one
+  kit::test::PullAudio(1);
+  EXPECT_EQ(GetSoundHandlePlayState(h), 0);
+}
+
+// Expects the left channel to run frames 0..end, then start..end repeatedly.
+void ExpectLoopedCounter(const std::vector<int>& left, int start, int end) {
+  for (int i = 0, f = 0; i < static_cast<int>(left.size()); ++i) {
+    ASSERT_EQ(left[i], mf::CounterSample(f, 0)) << "output frame " << i;
+    if (++f == end) f = start;
+  }
+}
+
+TEST_F(SoundTest, LoopSeamIsSampleExactFromEverySource) {
+  const auto pcm = mf::CounterPcm(6000, 2);
+  // Loop text beside the sound (streamed).
+  Put("t_loop.txt", Bytes{'L', 'O', 'O', 'P', 'S', 'T', 'A', 'R', 'T', '=', '1', '0', '0', '0', '\n',
+                          'L', 'O', 'O', 'P', 'E', 'N', 'D', '=', '3', '0', '0', '0'});
+  const int text = Load("t.wav", mf::MakeWav(pcm, 2, 44100));
+  // The file's own sampler loop.
+  const int sampler = Load("s.wav", mf::MakeWav(pcm, 2, 44100, 1000, 3000));
+  // A range set on a sound decoded whole.
+  SetSoundLoadMode(0);
+  const int whole = Load("w.wav", mf::MakeWav(pcm, 2, 44100));
+  ASSERT_EQ(SetSoundLoopSamplePositions(1000, 3000, whole), 0);
+  for (int h : {text, sampler, whole}) {
+    ASSERT_GT(h, 0);
+    PlaySoundHandle(h, 3, 1);
+    ExpectLoopedCounter(Left(3000 + 2000 * 40), 1000, 3000);
+    EXPECT_EQ(GetSoundHandlePlayState(h), 1);
+    StopSoundHandle(h);
+  }
+}
+
+TEST_F(SoundTest, LoopWithoutPointsRepeatsTheWholeSound) {
+  for (int mode : {0, 2}) {
+    SetSoundLoadMode(mode);
+    const int h = Load("n" + std::to_string(mode) + ".wav", mf::MakeWav(mf::CounterPcm(3000, 1), 1, 44100));
+    PlaySoundHandle(h, 3, 1);
+    ExpectLoopedCounter(Left(3000 * 5 + 17), 0, 3000);
+    StopSoundHandle(h);
+  }
+}
+
+TEST_F(SoundTest, AbsurdLoopRangesFallBackToTheWholeSound) {
+  const auto pcm = mf::CounterPcm(2000, 1);
+  Put("far_loop.txt", Bytes{'L', 'O', 'O', 'P', 'S', 'T', 'A', 'R', 'T', '=', '9', '0', '0', '0', '\n',
+                            'L', 'O', 'O', 'P', 'E', 'N', 'D', '=', '9', '9', '0', '0', '0'});
+  const int past = Load("far.wav", mf::MakeWav(pcm, 1, 44100));
+  PlaySoundHandle(past, 3, 1);
+  ExpectLoopedCounter(Left(7000), 0, 2000);
+  StopSoundHandle(past);
+  // An end beyond the sound is cut to its end.
+  const int longEnd = Load("long.wav", mf::MakeWav(pcm, 1, 44100, 500, 500000));
+  PlaySoundHandle(longEnd, 3, 1);
+  ExpectLoopedCounter(Left(7000), 500, 2000);
+  EXPECT_EQ(SetSoundLoopSamplePositions(50, 10, longEnd), -1);
+  EXPECT_EQ(SetSoundLoopSamplePositions(-5, 10, longEnd), -1);
+}
+
+TEST_F(SoundTest, VorbisLoopTagsLoopAtTheExactSample) {
+  const auto tone = mf::TonePcm(20000, 1, 44100, 330.0, 0.4);
+  const Bytes ogg = mf::MakeOggVorbis(tone, 1, 44100, {"LOOPSTART=4410", "LOOPLENGTH=8820"});
+  // Reference: the decoder's own output.
+  auto image = std::make_shared<const std::vector<std::uint8_t>>(ogg);
+  auto dec = kit::OpenAudioDecoder(image, nullptr);
+  ASSERT_TRUE(dec);
+  std::vector<std::int16_t> ref(20000);
+  ASSERT_EQ(dec->Read(ref.data(), 20000), 20000);
+  const int h = Load("tag.ogg", ogg);
+  PlaySoundHandle(h, 3, 1);
+  const auto left = Left(13230 + 8820 * 2 + 100);
+  for (int i = 0, f = 0; i < static_cast<int>(left.size()); ++i) {
+    ASSERT_NEAR(left[i], ref[f], 1) << "output frame " << i;
+    if (++f == 13230) f = 4410;
+  }
+}
+
+TEST_F(SoundTest, VolumeScalesLinearly) {
+  const auto pcm = mf::CounterPcm(1000, 2);
+  for (int volume : {255, 128, 1, 0, 300, -4}) {
+    const int h = Load("v.wav", mf::MakeWav(pcm, 2, 44100));
+    ASSERT_EQ(SetSoundHandleVolume(volume, h), 0);
+    PlaySoundHandle(h, 1, 1);
+    const auto out = kit::test::PullAudio(1000);
+    const double gain = std::clamp(volume, 0, 255) / 255.0;
+    for (int i = 0; i < 2000; i += 37) EXPECT_NEAR(out[i], pcm[i] * gain, 0.51) << volume;
+    DeleteKitHandle(h, 0);
+  }
+}
+
+TEST_F(SoundTest, VoicesMixAndClip) {
+  const auto loud = mf::TonePcm(4410, 1, 44100, 100, 0.9);
+  const int a = Load("a.wav", mf::MakeWav(loud, 1, 44100));
+  const int b = Load("b.wav", mf::MakeWav(loud, 1, 44100));
+  PlaySoundHandle(a, 1, 1);
+  PlaySoundHandle(b, 1, 1);
+  const auto out = kit::test::PullAudio(4410);
+  for (int f = 0; f < 4410; f += 13)
+    EXPECT_EQ(out[2 * f], std::clamp(2 * loud[f], -32768, 32767)) << f;
+}
+
+TEST_F(SoundTest, PlayStateFollowsTheVirtualClock) {
+  const int h = Load("half.wav", mf::MakeWav(mf::TonePcm(22050, 2, 44100, 200), 2, 44100));   // 500 ms
+  PlaySoundHandle(h, 1, 1);
+  kit::test::AdvanceClock(450);
+  EXPECT_EQ(GetSoundHandlePlayState(h), 1);
+  kit::test::AdvanceClock(100);
+  EXPECT_EQ(GetSoundHandlePlayState(h), 0);
+
+  PlaySoundHandle(h, 3, 1);   // looped: keeps playing
+  kit::test::AdvanceClock(5000);
+  EXPECT_EQ(GetSoundHandlePlayState(h), 1);
+  EXPECT_EQ(StopSoundHandle(h), 0);
+  EXPECT_EQ(GetSoundHandlePlayState(h), 0);
+}
+
+TEST_F(SoundTest, FromStartRestartsAndOtherwiseResumes) {
+  for (int mode : {0, 2}) {
+    SetSoundLoadMode(mode);
+    const int h = Load("r.wav", mf::MakeWav(mf::CounterPcm(8000, 1), 1, 44100));
+    PlaySoundHandle(h, 1, 1);
+    Left(1500);
+    PlaySoundHandle(h, 1, 1);   // restart while playing
+    EXPECT_EQ(Left(1)[0], mf::CounterSample(0, 0));
+    Left(999);
+    StopSoundHandle(h);
+    EXPECT_EQ(Rms(Left(300)), 0.0);
+    PlaySoundHandle(h, 1, 0);   // resume
+    EXPECT_EQ(Left(1)[0], mf::CounterSample(1000, 0));
+    PlaySoundHandle(h, 3, 0);   // playing already: goes on
+    EXPECT_EQ(Left(1)[0], mf::CounterSample(1001, 0));
+    DeleteKitHandle(h, 0);
+  }
+}
+
+TEST_F(SoundTest, OtherRatesAreResampled) {
+  const int h = Load("low.wav", mf::MakeWav(mf::TonePcm(11025, 1, 22050, 441, 0.5), 1, 22050));   // 500 ms
+  PlaySoundHandle(h, 1, 1);
+  const auto left = Left(22050 - 10);
+  EXPECT_EQ(GetSoundHandlePlayState(h), 1);
+  // Still a 441 Hz tone: 100 output frames per period.
+  int crossings = 0;
+  for (std::size_t i = 1; i < left.size(); ++i) crossings += (left[i - 1] < 0) != (left[i] < 0);
+  EXPECT_NEAR(crossings, 441, 2);
+  EXPECT_NEAR(Rms(left), 11585, 300);
+  Left(20);
+  EXPECT_EQ(GetSoundHandlePlayState(h), 0);
+}
+
+TEST_F(SoundTest, BadInputGivesNoHandleAndInvalidHandlesAreHarmless) {
+  const auto tone = mf::TonePcm(8000, 1, 44100, 440);
+  const Bytes ogg = mf::MakeOggVorbis(tone, 1, 44100);
+  const Bytes wav = mf::MakeWav(tone, 1, 44100);
+  Bytes badFormat = wav;
+  badFormat[22] = 0;   // zero channels
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } refused[] = {
+      {"empty.ogg", {}},
+      {"tiny.mp3", {0xFF}},
+      {"junk.mp3", Bytes(5000, 0x41)},
+      {"cut.ogg", Bytes(ogg.begin(), ogg.begin() + 60)},
+      {"headonly.wav", Bytes(wav.begin(), wav.begin() + 44)},
+      {"badfmt.wav", badFormat},
+      {"fake.opus", Bytes{'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0}},
+  };
+  for (int mode : {0, 2}) {
+    SetSoundLoadMode(mode);
+    for (const auto& f : refused) EXPECT_EQ(Load(f.name, f.bytes), -1) << f.name;
+  }
+  EXPECT_EQ(LoadSoundFile((dir_.path() / "missing.ogg").string().c_str(), 3, -1), -1);
+  EXPECT_EQ(LoadSoundFile("", 3, -1), -1);
+  EXPECT_EQ(LoadSoundFile(nullptr, 3, -1), -1);
+
+  // A cut file plays what it holds; a wrong extension does not matter.
+  const int cut = Load("cut.wav", Bytes(wav.begin(), wav.begin() + 44 + 2000));
+  ASSERT_GT(cut, 0);
+  const int renamed = Load("really_ogg.mp3", ogg);
+  ASSERT_GT(renamed, 0);
+  PlaySoundHandle(renamed, 1, 1);
+  EXPECT_GT(Rms(Left(4000)), 1000);
+
+  for (int h : {-1, 0, 12345, cut + 1000, 0x7FFFFFFF}) {
+    EXPECT_EQ(PlaySoundHandle(h, 1, 1), -1);
+    EXPECT_EQ(StopSoundHandle(h), -1);
+    EXPECT_EQ(SetSoundHandleVolume(100, h), -1);
+    EXPECT_EQ(GetSoundHandlePlayState(h), -1);
+    EXPECT_EQ(SetSoundLoopSamplePositions(0, 10, h), -1);
+  }
+  EXPECT_EQ(DeleteKitHandle(cut, 0), 0);
+  EXPECT_EQ(DeleteKitHandle(cut, 0), -1);
+  EXPECT_EQ(PlaySoundHandle(cut, 1, 1), -1);
+}
+
+TEST(SoundWithoutStart, LoadBeforeTheKitStartsGivesNoSound) {
+  EXPECT_EQ(LoadSoundFile("./se/Rabit.mp3", 3, -1), -1);
+}
+
+}  // namespace
