@@ -4,8 +4,6 @@
 #include "surface.h"
 
 namespace kit {
-void StartFileLayer() {}
-void EndFileLayer() {}
 void StartGraphics(int, int) {}
 void EndGraphics() {}
 int LoadMovieGraph(const char*) { return -1; }
