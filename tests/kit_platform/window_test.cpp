@@ -1,0 +1,347 @@
+// Window, frames, clock, input and the test hook.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kit/kit.h"
+#include "kit/test_hook.h"
+#include "kit/winapi.h"
+#include "surface.h"
+#include "window.h"
+
+namespace {
+
+using kit::test::Frame;
+
+// A started kit in test mode at 320 x 240.
+class TestModeKit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::test::EnableTestMode();
+    SetScreenMode(320, 240, 32, 60);
+    SetWindowedMode(1);
+    ASSERT_EQ(InitLibrary(), 0);
+  }
+  void TearDown() override {
+    EndLibrary();
+    kit::test::DisableTestMode();
+  }
+};
+
+TEST_F(TestModeKit, HookRunsOncePerPumpOnTheVirtualClock) {
+  std::vector<std::pair<std::uint64_t, int>> seen;
+  kit::test::SetFrameHook([&](Frame& f) { seen.emplace_back(f.index, f.nowMs); });
+  EXPECT_EQ(GetMillisecondCounter(), 0);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  Sleep(30);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  WaitMilliseconds(600);
+  kit::test::AdvanceClock(5);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, int>>{{0, 0}, {1, 30}, {2, 635}}));
+  EXPECT_EQ(GetMillisecondCounter(), 635);
+  EXPECT_EQ(kit::test::Now(), 635);
+  EXPECT_EQ(kit::test::PumpCount(), 3u);
+}
+
+TEST_F(TestModeKit, InjectedInputIsWhatTheGameReads) {
+  kit::test::SetFrameHook([](Frame& f) {
+    if (f.index != 0) return;
+    f.SetMouse(-5, 17);
+    f.SetButtons(2);
+    f.SetKey(kit::kKeyAt, true);
+    f.SetKey(kit::kKeyEscape, true);
+    f.AddWheel(3);
+    f.AddWheel(-1);
+    f.SetWindowActive(false);
+  });
+  EXPECT_EQ(IsWindowActive(), 1);
+  PumpWindowMessages();
+  int x = 0, y = 0;
+  EXPECT_EQ(GetMousePosition(&x, &y), 0);
+  EXPECT_EQ(x, -5);
+  EXPECT_EQ(y, 17);
+  EXPECT_EQ(GetMouseButtons(), 2);
+  EXPECT_EQ(CheckKeyDown(kit::kKeyAt), 1);
+  EXPECT_EQ(CheckKeyDown(kit::kKeyEnter), 0);
+  char keys[256];
+  GetAllKeyStates(keys);
+  int down = 0;
+  for (char k : keys) down += k;
+  EXPECT_EQ(down, 2);
+  EXPECT_EQ(keys[kit::kKeyEscape], 1);
+  EXPECT_EQ(GetMouseWheelTurns(0), 2);
+  EXPECT_EQ(GetMouseWheelTurns(1), 2);
+  EXPECT_EQ(GetMouseWheelTurns(1), 0);
+  EXPECT_EQ(IsWindowActive(), 0);
+
+  // Input stays as set until the test changes it; the game can move the mouse.
+  PumpWindowMessages();
+  EXPECT_EQ(GetMouseButtons(), 2);
+  SetMousePosition(100, 50);
+  GetMousePosition(&x, &y);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(y, 50);
+}
+
+TEST_F(TestModeKit, ClicksAndTapsReleaseThemselves) {
+  std::vector<int> buttons, enter;
+  kit::test::SetFrameHook([&](Frame& f) {
+    if (f.index == 1) f.Click(10, 20, 2);
+    if (f.index == 1) f.Tap(kit::kKeyEnter, 0);
+  });
+  for (int i = 0; i < 6; ++i) {
+    PumpWindowMessages();
+    buttons.push_back(GetMouseButtons());
+    enter.push_back(CheckKeyDown(kit::kKeyEnter));
+  }
+  EXPECT_EQ(buttons, (std::vector<int>{0, 1, 1, 1, 0, 0}));
+  EXPECT_EQ(enter, (std::vector<int>{0, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(TestModeKit, ClosingTheWindowIsReportedFromThenOn) {
+  kit::test::SetFrameHook([](Frame& f) {
+    if (f.index == 2) f.CloseWindow();
+  });
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_NE(PumpWindowMessages(), 0);
+  EXPECT_NE(PumpWindowMessages(), 0);
+}
+
+TEST_F(TestModeKit, FlipPresentsTheBackScreen) {
+  EXPECT_EQ(kit::test::LastPresentedFrame().width, 0);
+  DrawFilledRectangle(10, 10, 50, 40, GetColorValue(255, 0, 0));
+  DrawFilledRectangle(100, 0, 320, 240, GetColorValue(0, 0, 255));
+  ASSERT_EQ(CallFlipScreen(), 0);
+  const kit::test::Picture shown = kit::test::LastPresentedFrame();
+  const kit::test::Picture back = kit::test::BackScreen();
+  ASSERT_EQ(shown.width, 320);
+  ASSERT_EQ(shown.height, 240);
+  EXPECT_EQ(shown.pixels, back.pixels);
+  EXPECT_EQ(shown.At(20, 20), 0xFFFF0000u);
+  EXPECT_EQ(shown.At(200, 100), 0xFF0000FFu);
+  EXPECT_EQ(shown.At(5, 5), 0xFF000000u);
+  EXPECT_EQ(kit::test::FlipCount(), 1u);
+
+  // Drawing after the flip does not touch what was presented.
+  ClearDrawTarget(0);
+  EXPECT_EQ(kit::test::LastPresentedFrame().At(20, 20), 0xFFFF0000u);
+  EXPECT_EQ(kit::test::BackScreen().At(20, 20), 0xFF000000u);
+}
+
+TEST_F(TestModeKit, ScreenModeChangesAfterStartResizeTheBackScreen) {
+  ASSERT_EQ(kit::BackScreen().width, 320);
+  EXPECT_EQ(SetScreenMode(640, 360, 32, 60), 0);
+  EXPECT_EQ(kit::BackScreen().width, 640);
+  EXPECT_EQ(kit::BackScreen().height, 360);
+  DrawFilledRectangle(600, 300, 640, 360, GetColorValue(0, 255, 0));
+  ASSERT_EQ(CallFlipScreen(), 0);
+  const auto shown = kit::test::LastPresentedFrame();
+  EXPECT_EQ(shown.width, 640);
+  EXPECT_EQ(shown.At(639, 359), 0xFF00FF00u);
+  EXPECT_EQ(shown.At(0, 0), 0xFF000000u);
+  EXPECT_EQ(SetScreenMode(0, 360, 32, 60), -1);
+}
+
+TEST(TestModeRestart, InitLibraryTwiceStartsAfresh) {
+  kit::test::EnableTestMode();
+  SetScreenMode(320, 240, 32, 60);
+  ASSERT_EQ(InitLibrary(), 0);
+  kit::test::SetFrameHook([](Frame& f) {
+    f.SetButtons(1);
+    f.SetKey(kit::kKeyEscape, true);
+    f.AddWheel(4);
+    f.CloseWindow();
+  });
+  EXPECT_NE(PumpWindowMessages(), 0);
+  Sleep(1000);
+  EXPECT_EQ(EndLibrary(), 0);
+  EXPECT_EQ(EndLibrary(), -1);
+  EXPECT_NE(PumpWindowMessages(), 0);  // no window
+
+  kit::test::SetFrameHook(nullptr);
+  SetScreenMode(200, 100, 32, 60);
+  ASSERT_EQ(InitLibrary(), 0);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(kit::test::PumpCount(), 1u);
+  EXPECT_EQ(GetMouseButtons(), 0);
+  EXPECT_EQ(CheckKeyDown(kit::kKeyEscape), 0);
+  EXPECT_EQ(GetMouseWheelTurns(1), 0);
+  EXPECT_GE(GetMillisecondCounter(), 1000);  // the clock never runs backwards
+  EXPECT_EQ(kit::BackScreen().width, 200);
+  EXPECT_EQ(CallFlipScreen(), 0);
+  EXPECT_EQ(kit::test::LastPresentedFrame().height, 100);
+  EXPECT_EQ(EndLibrary(), 0);
+  kit::test::DisableTestMode();
+}
+
+TEST(TestModeSettings, WindowInfoReflectsTheSetters) {
+  kit::test::EnableTestMode();
+  SetScreenMode(480, 270, 32, 60);
+  SetWindowedMode(0);
+  // "テスト" in Shift-JIS.
+  SetMainWindowTitle("\x83\x65\x83\x58\x83\x67");
+  ASSERT_EQ(InitLibrary(), 0);
+  SetWindowResizable(1, 1);
+  SetMouseCursorVisible(0);
+  EXPECT_EQ(SetDrawSamplingMode(1), 0);
+  EXPECT_EQ(SetDrawSamplingMode(7), -1);
+  const auto info = kit::test::Window();
+  EXPECT_TRUE(info.running);
+  EXPECT_EQ(info.width, 480);
+  EXPECT_FALSE(info.windowed);
+  EXPECT_TRUE(info.titleSet);
+  EXPECT_EQ(info.titleUtf8, "テスト");
+  EXPECT_TRUE(info.resizable);
+  EXPECT_FALSE(info.cursorVisible);
+  EXPECT_EQ(info.samplingMode, 1);
+  EndLibrary();
+  SetMouseCursorVisible(1);
+  SetWindowedMode(1);
+  kit::test::DisableTestMode();
+}
+
+// ---------------------------------------------------------------------------
+// Letterbox and the real (SDL) presentation path.
+
+TEST(Letterbox, FitsThePictureAndMapsPointsBothWays) {
+  struct Case {
+    int areaW, areaH, picW, picH;
+    kit::Rect box;
+  } cases[] = {
+      {1280, 720, 1280, 720, {0, 0, 1280, 720}},
+      {1000, 1000, 640, 480, {0, 125, 1000, 750}},   // bars above and below
+      {1920, 1080, 960, 720, {240, 0, 1440, 1080}},  // bars left and right
+  };
+  for (const auto& c : cases) {
+    const kit::Rect r = kit::LetterboxRect(c.areaW, c.areaH, c.picW, c.picH);
+    EXPECT_EQ(r.x, c.box.x);
+    EXPECT_EQ(r.y, c.box.y);
+    EXPECT_EQ(r.w, c.box.w);
+    EXPECT_EQ(r.h, c.box.h);
+  }
+  const kit::Rect box = kit::LetterboxRect(1000, 1000, 640, 480);
+  int x = 0, y = 0;
+  kit::AreaToPicture(box, 640, 480, 500, 125, &x, &y);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 0);
+  kit::AreaToPicture(box, 640, 480, 999, 874, &x, &y);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 479);
+  kit::AreaToPicture(box, 640, 480, 0, 124, &x, &y);  // in the bar above: outside the picture
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, -1);
+  for (int px : {0, 1, 319, 639}) {
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    kit::PictureToArea(box, 640, 480, px, px % 480, &ax, &ay);
+    kit::AreaToPicture(box, 640, 480, ax, ay, &bx, &by);
+    EXPECT_EQ(bx, px);
+    EXPECT_EQ(by, px % 480);
+  }
+}
+
+// The real clock and SDL input, through the dummy video driver.
+class RealKit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScreenMode(640, 480, 32, 60);
+    SetWindowedMode(1);
+    ASSERT_EQ(InitLibrary(), 0);
+  }
+  void TearDown() override { EndLibrary(); }
+};
+
+TEST_F(RealKit, MousePositionsAreBackScreenPixelsWhateverTheWindowSize) {
+  SDL_Window* window = kit::MainWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, 1000, 1000);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  ASSERT_EQ(w, 1000);
+  SDL_WarpMouseInWindow(window, 500, 125);
+  PumpWindowMessages();
+  int x = 0, y = 0;
+  ASSERT_EQ(GetMousePosition(&x, &y), 0);
+  EXPECT_EQ(x, 320);
+  EXPECT_EQ(y, 0);
+  SetMousePosition(639, 479);
+  PumpWindowMessages();
+  GetMousePosition(&x, &y);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 479);
+}
+
+TEST_F(RealKit, ThePresentDrawsTheBackScreenLetterboxed) {
+  SDL_SetWindowSize(kit::MainWindow(), 1280, 1280);
+  DrawFilledRectangle(0, 0, 640, 480, GetColorValue(0, 0, 255));
+  DrawFilledRectangle(0, 0, 320, 240, GetColorValue(255, 255, 0));
+  ASSERT_TRUE(kit::RenderBackScreen());
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(kit::MainRenderer(), &outW, &outH);
+  ASSERT_EQ(outW, 1280);
+  ASSERT_EQ(outH, 1280);
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(outW) * outH);
+  ASSERT_EQ(SDL_RenderReadPixels(kit::MainRenderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), outW * 4), 0);
+  auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * outW + x] | 0xFF000000u; };
+  // 640 x 480 doubled is 1280 x 960, 160 pixels of bar above and below.
+  EXPECT_EQ(at(640, 100), 0xFF000000u);
+  EXPECT_EQ(at(100, 200), 0xFFFFFF00u);
+  EXPECT_EQ(at(1000, 1000), 0xFF0000FFu);
+  EXPECT_EQ(at(640, 1200), 0xFF000000u);
+  EXPECT_EQ(CallFlipScreen(), 0);
+}
+
+TEST_F(RealKit, WaitingTakesRealTime) {
+  const int start = GetMillisecondCounter();
+  EXPECT_EQ(WaitMilliseconds(20), 0);
+  EXPECT_GE(GetMillisecondCounter() - start, 20);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard mapping.
+
+TEST(KeyMapping, SdlKeysBecomeTheGamesScanCodes) {
+  struct Case {
+    std::vector<SDL_Scancode> down;
+    bool japaneseLayout;
+    std::vector<int> codes;
+  } cases[] = {
+      {{SDL_SCANCODE_ESCAPE}, false, {0x01}},
+      {{SDL_SCANCODE_RETURN}, false, {0x1C}},
+      {{SDL_SCANCODE_KP_ENTER}, false, {0x9C}},
+      {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}, false, {0x1D, 0x9D}},
+      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_S}, false, {0x1F, 0x2A}},
+      {{SDL_SCANCODE_E, SDL_SCANCODE_A, SDL_SCANCODE_M}, false, {0x12, 0x1E, 0x32}},
+      {{SDL_SCANCODE_UP, SDL_SCANCODE_LEFT}, false, {0xC8, 0xCB}},
+      {{SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN}, false, {0xCD, 0xD0}},
+      // '@' on a US layout is Shift+2.
+      {{SDL_SCANCODE_RSHIFT, SDL_SCANCODE_2}, false, {0x03, 0x36, 0x91}},
+      {{SDL_SCANCODE_2}, false, {0x03}},
+      {{SDL_SCANCODE_LEFTBRACKET}, false, {0x1A}},
+      // On a Japanese layout the key right of P types '@' and reports 0x91.
+      {{SDL_SCANCODE_LEFTBRACKET}, true, {0x91}},
+      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_2}, true, {0x03, 0x2A}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Uint8> sdl(SDL_NUM_SCANCODES, 0);
+    for (SDL_Scancode s : c.down) sdl[s] = 1;
+    kit::KeyLayout layout;
+    if (c.japaneseLayout) {
+      layout.at = SDL_SCANCODE_LEFTBRACKET;
+      layout.circumflex = SDL_SCANCODE_EQUALS;
+      layout.colon = SDL_SCANCODE_APOSTROPHE;
+    }
+    unsigned char out[256];
+    kit::MapKeyboardState(sdl.data(), SDL_NUM_SCANCODES, layout, out);
+    std::vector<int> codes;
+    for (int i = 0; i < 256; ++i) {
+      if (out[i]) codes.push_back(i);
+    }
+    EXPECT_EQ(codes, c.codes) << "first key " << SDL_GetScancodeName(c.down[0]);
+  }
+}
+
+}  // namespace
