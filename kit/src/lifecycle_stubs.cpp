@@ -4,7 +4,5 @@
 #include "surface.h"
 
 namespace kit {
-void StartGraphics(int, int) {}
-void EndGraphics() {}
 int LoadMovieGraph(const char*) { return -1; }
 }  // namespace kit

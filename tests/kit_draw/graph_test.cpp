@@ -1,0 +1,213 @@
+// Draw targets, derived graphs, the blur, picture files, and thread-count
+// independence.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "draw_fixture.h"
+
+namespace kitdraw_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("kit_draw_" + std::to_string(::getpid()) + "_" +
+                                         std::to_string(std::random_device{}()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+TEST_F(DrawTest, DrawTargetsAndDerivedGraphs) {
+  const int target = CreateDrawTargetGraph(6, 4, 1);
+  ASSERT_GT(target, 0);
+  int w = 0, h = 0;
+  ASSERT_EQ(GetGraphDimensions(target, &w, &h), 0);
+  EXPECT_EQ(w, 6);
+  EXPECT_EQ(h, 4);
+  EXPECT_EQ(CreateDrawTargetGraph(0, 4, 1), -1);
+  EXPECT_EQ(CreateDrawTargetGraph(100000, 100000, 1), -1);
+
+  ASSERT_EQ(SetDrawTarget(target), 0);
+  EXPECT_EQ(&kit::CurrentTarget(), &kit::GetGraph(target)->surface);
+  SetBlendMode(0, 0);
+  DrawFilledRectangle(0, 0, 100, 100, GetColorValue(9, 9, 9));  // clip follows the target
+  ASSERT_EQ(ClearDrawTarget(0), 0);
+  for (auto p : kit::GetGraph(target)->surface.pixels) ASSERT_EQ(p, 0u);  // transparent black
+  DrawFilledRectangle(2, 1, 4, 3, GetColorValue(255, 0, 0));
+  ASSERT_EQ(SetDrawTarget(kBackScreen), 0);
+
+  // Drawn with transparency, only the filled part shows.
+  FillBack(0xFF0000FF);
+  DrawGraphStretched(0, 0, 6, 4, target, 1);
+  EXPECT_EQ(At(2, 1), 0xFFFF0000u);
+  EXPECT_EQ(At(0, 0), 0xFF0000FFu);
+
+  // A derived graph copies its rectangle and outlives the target; parts
+  // outside the source stay transparent.
+  const int derived = CreateDerivedGraph(3, 2, 4, 2, target);
+  ASSERT_GT(derived, 0);
+  ASSERT_EQ(SetDrawTarget(target), 0);
+  ASSERT_EQ(DeleteKitHandle(target, 0), 0);
+  EXPECT_EQ(&kit::CurrentTarget(), &kit::BackScreen());  // deleting the target falls back
+  EXPECT_EQ(SetDrawTarget(target), -1);
+  const auto& d = kit::GetGraph(derived)->surface;
+  ASSERT_EQ(d.width, 4);
+  EXPECT_EQ(d.pixels[0], 0xFFFF0000u);  // (3, 2)
+  EXPECT_EQ(d.pixels[1], 0u);           // (4, 2)
+  EXPECT_EQ(d.pixels[3], 0u);           // (6, 2): outside
+  EXPECT_EQ(CreateDerivedGraph(0, 0, 0, 1, derived), -1);
+
+  // Only draw targets can be drawn into; the back screen clears to black.
+  EXPECT_EQ(SetDrawTarget(derived), -1);
+  ClearDrawTarget(0);
+  EXPECT_EQ(At(2, 1), 0xFF000000u);
+}
+
+TEST_F(DrawTest, GaussianBlur) {
+  // A uniform picture stays exactly the same.
+  const int flat = MakeSolidGraph(9, 9, 0xFF336699);
+  ASSERT_EQ(FilterGraphToGraph(flat, flat, 1, 16, 1000), 0);
+  for (auto p : kit::GetGraph(flat)->surface.pixels) ASSERT_EQ(p, 0xFF336699u);
+
+  // An impulse spreads symmetrically, peak and sum as the kernel says.
+  std::vector<std::uint32_t> impulse(41 * 41, 0);
+  impulse[20 * 41 + 20] = 0xFFFFFFFF;
+  const int src = MakeGraph(41, 41, impulse);
+  const int dst = MakeSolidGraph(41, 41, 0);
+  ASSERT_EQ(FilterGraphToGraph(src, dst, 1, 8, 1000), 0);  // sigma 2
+  const auto& out = kit::GetGraph(dst)->surface;
+  auto alpha = [&](int x, int y) { return static_cast<int>(Chan(out.Row(y)[x], 3)); };
+  const double centre = 1 / (2 * M_PI * 4.0);  // 2-D Gaussian peak, sigma 2
+  EXPECT_NEAR(alpha(20, 20), 255 * centre, 2);
+  EXPECT_EQ(alpha(17, 20), alpha(23, 20));
+  EXPECT_EQ(alpha(20, 17), alpha(17, 20));
+  EXPECT_EQ(alpha(0, 0), 0);
+  // A vertical line spreads sideways as the 1-D kernel, the same on every row.
+  std::vector<std::uint32_t> line(41 * 9, 0);
+  for (int y = 0; y < 9; ++y) line[y * 41 + 20] = 0xFFFFFFFF;
+  const int lineGraph = MakeGraph(41, 9, line);
+  ASSERT_EQ(FilterGraphToGraph(lineGraph, lineGraph, 1, 8, 1000), 0);
+  const auto& spread = kit::GetGraph(lineGraph)->surface;
+  double norm = 0;
+  for (int i = -6; i <= 6; ++i) norm += std::exp(-i * i / 8.0);
+  for (int y = 0; y < 9; ++y)
+    for (int i = -8; i <= 8; ++i)
+      EXPECT_NEAR(static_cast<double>(Chan(spread.Row(y)[20 + i], 1)), 255 * std::exp(-i * i / 8.0) / norm, 1)
+          << i << "," << y;
+  // Blurring in place gives the same pixels as blurring into another graph.
+  ASSERT_EQ(FilterGraphToGraph(src, src, 1, 8, 1000), 0);
+  EXPECT_EQ(kit::GetGraph(src)->surface.pixels, out.pixels);
+
+  EXPECT_EQ(FilterGraphToGraph(src, dst, 2, 8, 1000), -1);      // unknown filter
+  EXPECT_EQ(FilterGraphToGraph(src, flat, 1, 8, 1000), -1);     // sizes differ
+  EXPECT_EQ(FilterGraphToGraph(src, 12345, 1, 8, 1000), -1);
+}
+
+TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
+  TempDir dir;
+  Start(8, 4);
+  SetBlendMode(0, 0);
+  DrawFilledRectangle(0, 0, 4, 4, GetColorValue(250, 20, 30));
+  DrawFilledRectangle(4, 0, 8, 4, GetColorValue(5, 200, 100));
+  const std::string png = dir.File("shot.png");
+  ASSERT_EQ(SaveScreenRectToPng(2, 1, 100, 3, png.c_str(), -1), 0);  // cut to the screen
+
+  const int g = LoadGraphFile(png.c_str(), 0);
+  ASSERT_GT(g, 0);
+  int w = 0, h = 0;
+  GetGraphDimensions(g, &w, &h);
+  EXPECT_EQ(w, 6);
+  EXPECT_EQ(h, 2);
+  const auto& s = kit::GetGraph(g)->surface;
+  EXPECT_EQ(s.pixels[0], 0xFFFA141Eu);
+  EXPECT_EQ(s.pixels[5], 0xFF05C864u);
+  const int mirrored = LoadGraphFile(png.c_str(), 1);
+  EXPECT_EQ(kit::GetGraph(mirrored)->surface.pixels[0], 0xFF05C864u);
+
+  // A blend picture turns grey levels into white with that alpha.
+  const int blend = LoadBlendGraphFile(png.c_str());
+  ASSERT_GT(blend, 0);
+  const std::uint32_t grey = (250 * 77 + 20 * 151 + 30 * 28 + 128) >> 8;
+  EXPECT_EQ(kit::GetGraph(blend)->surface.pixels[0], grey * 0x01010101u);
+
+  // Damaged, empty and missing files give -1.
+  std::string bytes;
+  {
+    std::ifstream in(png, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string cut = dir.File("cut.png"), junk = dir.File("junk.jpg"), empty = dir.File("empty.png");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  std::ofstream(junk, std::ios::binary) << "\xFF\xD8\xFF\xE0 this is not really a picture";
+  std::ofstream(empty, std::ios::binary) << "";
+  for (const std::string& bad : {cut, junk, empty, dir.File("missing.png")}) {
+    EXPECT_EQ(LoadGraphFile(bad.c_str(), 0), -1) << bad;
+    EXPECT_EQ(LoadBlendGraphFile(bad.c_str()), -1) << bad;
+  }
+  EXPECT_EQ(SaveScreenRectToPng(8, 0, 9, 4, dir.File("none.png").c_str(), -1), -1);
+  EXPECT_EQ(SaveScreenRectToPng(0, 0, 4, 4, dir.File("no/such/dir.png").c_str(), -1), -1);
+}
+
+// One busy frame: every kind of drawing, composed with 1, 3 and 8 threads.
+std::vector<std::uint32_t> ComposeBusyFrame(int threads) {
+  kit::draw::SetThreadCount(threads);
+  kit::EndGraphics();
+  kit::StartGraphics(640, 400);
+  std::mt19937 rng(7);
+  std::vector<std::uint32_t> pixels(300 * 200);
+  for (auto& p : pixels) {
+    const std::uint32_t a = rng() & 255, r = rng() % (a + 1), g = rng() % (a + 1), b = rng() % (a + 1);
+    p = Argb(a, r, g, b);
+  }
+  const int picture = MakeGraph(300, 200, pixels);
+  std::vector<std::uint8_t> mask(333 * 50);
+  for (auto& m : mask) m = rng() & 255;
+  kit::CurrentDrawState().samplingMode = 1;
+  SetBlendMode(0, 0);
+  DrawGraphStretched(-7, -3, 651, 413, picture, 0);
+  SetBlendMode(1, 122);
+  SetDrawBrightness(200, 150, 100);
+  DrawGraphStretched(13, 29, 601, 377, picture, 1);
+  SetBlendMode(2, 180);
+  DrawGraphRotated(320, 200, 150, 100, 1.7, 0.61, picture, 1, 1, 0);
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(3, 90);
+  DrawGraphStretched(600, 390, 20, 10, picture, 1);
+  SetBlendMode(1, 200);
+  DrawGraphCircleGauge(320, 200, 71.3, picture, 12.9);
+  kit::DrawCoverageMask(mask.data(), 333, 333, 50, 100, 300, 0x80FF20);
+  DrawCircleShape(320, 200, 180, GetColorValue(20, 40, 60), 0, 9);
+  const int copy = CreateDerivedGraph(0, 0, 640, 400, picture);
+  const int target = CreateDrawTargetGraph(640, 400, 1);
+  SetDrawTarget(target);
+  SetBlendMode(0, 0);
+  DrawGraphStretched(0, 0, 640, 400, copy, 1);
+  FilterGraphToGraph(target, target, 1, 16, 1000);
+  SetDrawTarget(kBackScreen);
+  SetBlendMode(1, 128);
+  DrawGraphStretched(0, 0, 640, 400, target, 1);
+  return kit::BackScreen().pixels;
+}
+
+TEST_F(DrawTest, ThreadCountDoesNotChangePixels) {
+  const auto one = ComposeBusyFrame(1);
+  EXPECT_EQ(ComposeBusyFrame(3), one);
+  EXPECT_EQ(ComposeBusyFrame(8), one);
+  EXPECT_EQ(kit::draw::ThreadCount(), 8);
+}
+
+}  // namespace
+}  // namespace kitdraw_test
