@@ -21,6 +21,20 @@
 #include "kit/kit.h"
 #include "lifecycle.h"
 
+// fontconfig leaks a small block while it parses its configuration files
+// (inside FcInit); nothing of ours can free it, so leak checking in sanitizer
+// builds leaves fontconfig's own allocations out.
+#if defined(__SANITIZE_ADDRESS__)
+#define KIT_FONT_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIT_FONT_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KIT_FONT_LEAK_CHECKED
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace kit {
 namespace {
 
@@ -361,7 +375,7 @@ std::size_t CachedGlyphCount(const Font& font) {
 }
 
 bool RenderTextRun(Font& font, const char* sjis, double scaleX, double scaleY, TextRun& run) {
-  run.width = run.height = run.offsetX = run.offsetY = 0;
+  run.width = run.height = run.stride = run.offsetX = run.offsetY = 0;
   run.glyphs.clear();
   run.edge.clear();
   if (!std::isfinite(scaleX) || !std::isfinite(scaleY) || !(scaleX > 0) || !(scaleY > 0)) return false;
@@ -424,17 +438,18 @@ bool RenderTextRun(Font& font, const char* sjis, double scaleX, double scaleY, T
   }
   run.width = static_cast<int>(width);
   run.height = static_cast<int>(height);
+  run.stride = (run.width + 3) & ~3;
   run.offsetX = static_cast<int>(minX);
   run.offsetY = static_cast<int>(minY);
-  run.glyphs.assign(static_cast<std::size_t>(width) * height, 0);
+  run.glyphs.assign(static_cast<std::size_t>(run.stride) * height, 0);
   if (edge > 0) run.edge.assign(run.glyphs.size(), 0);
   for (const Placed& p : placed) {
     const Glyph& g = *p.glyph;
-    BlitMax(run.glyphs, run.width, g.coverage.data(), g.width, g.height, p.x - run.offsetX,
+    BlitMax(run.glyphs, run.stride, g.coverage.data(), g.width, g.height, p.x - run.offsetX,
             p.y - run.offsetY);
     if (edge > 0) {
       const auto& mask = font.EdgeOf(*p.glyph);
-      BlitMax(run.edge, run.width, mask.data(), g.width + 2 * edge, g.height + 2 * edge,
+      BlitMax(run.edge, run.stride, mask.data(), g.width + 2 * edge, g.height + 2 * edge,
               p.x - edge - run.offsetX, p.y - edge - run.offsetY);
     }
   }

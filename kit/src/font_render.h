@@ -70,10 +70,12 @@ std::string FontFilePath(const Font& font);
 // The coverage masks of one drawn string: `glyphs` holds the characters,
 // `edge` (same size, empty for a font without edge) the dilated edge drawn
 // under them. The masks' top-left is (offsetX, offsetY) from the text box's
-// top-left corner.
+// top-left corner; rows are `stride` bytes apart (a multiple of 4, which the
+// compositor reads without copying).
 struct TextRun {
   int width = 0;
   int height = 0;
+  int stride = 0;
   int offsetX = 0;
   int offsetY = 0;
   std::vector<std::uint8_t> glyphs;

@@ -21,10 +21,10 @@ int DrawWithFont(kit::Font& font, int x, int y, double scaleX, double scaleY, co
   const long long top = static_cast<long long>(y) + run.offsetY;
   if (left > 0x3FFFFFFF || left < -0x3FFFFFFF || top > 0x3FFFFFFF || top < -0x3FFFFFFF) return 0;
   if (!run.edge.empty()) {
-    kit::DrawCoverageMask(run.edge.data(), run.width, run.width, run.height, static_cast<int>(left),
+    kit::DrawCoverageMask(run.edge.data(), run.stride, run.width, run.height, static_cast<int>(left),
                           static_cast<int>(top), edgeColour & 0xFFFFFFu);
   }
-  kit::DrawCoverageMask(run.glyphs.data(), run.width, run.width, run.height, static_cast<int>(left),
+  kit::DrawCoverageMask(run.glyphs.data(), run.stride, run.width, run.height, static_cast<int>(left),
                         static_cast<int>(top), colour & 0xFFFFFFu);
   return 0;
 }
