@@ -402,6 +402,10 @@ short GetAsyncKeyState(int virtualKey) {
     if (virtualKey == VK_RETURN && kit::TestTakeAsyncEnter()) return kDown;
     if (virtualKey == 0x01) return (kit::Input().buttons & 1) ? kDown : 0;
     if (virtualKey == 0x02) return (kit::Input().buttons & 2) ? kDown : 0;
+    const unsigned char* k = kit::Input().keys;
+    if (virtualKey == 0x10) return (k[kit::kKeyLeftShift] || k[kit::kKeyRightShift]) ? kDown : 0;
+    if (virtualKey == 0x11) return (k[kit::kKeyLeftCtrl] || k[kit::kKeyRightCtrl]) ? kDown : 0;
+    if (virtualKey == 0x12) return (k[0x38] || k[0xB8]) ? kDown : 0;
     const int code = VirtualKeyToScanCode(virtualKey);
     return (code && virtualKey != VK_RETURN && kit::Input().keys[code]) ? kDown : 0;
   }
