@@ -4,5 +4,4 @@
 #include "surface.h"
 
 namespace kit {
-int LoadMovieGraph(const char*) { return -1; }
 }  // namespace kit

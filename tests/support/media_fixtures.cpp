@@ -56,6 +56,7 @@ std::int64_t SeekOutput(void* opaque, std::int64_t offset, int whence) {
 class Muxer {
  public:
   explicit Muxer(const char* format) {
+    av_log_set_level(AV_LOG_ERROR);
     avformat_alloc_output_context2(&oc_, nullptr, format, nullptr);
     ioBuffer_ = static_cast<std::uint8_t*>(av_malloc(kIoBuffer));
     oc_->pb = avio_alloc_context(ioBuffer_, kIoBuffer, 1, &out_, nullptr, &WritePacket, &SeekOutput);
@@ -97,6 +98,7 @@ class Muxer {
         av_packet_free(&pkt);
         return false;
       }
+      if (pkt->duration == 0 && c->codec_type == AVMEDIA_TYPE_VIDEO) pkt->duration = 1;   // one frame
       av_packet_rescale_ts(pkt, c->time_base, s->time_base);
       pkt->stream_index = s->index;
       av_interleaved_write_frame(oc_, pkt);
@@ -364,7 +366,7 @@ Bytes MakeMp4(const MovieSpec& spec) {
   vc->framerate = AVRational{spec.fps, 1};
   vc->gop_size = spec.fps;
   vc->max_b_frames = 0;
-  vc->bit_rate = 400000;
+  vc->bit_rate = spec.videoBitRate;
   AVDictionary* opts = nullptr;
   if (spec.video == VideoCodec::H264) {
     av_dict_set(&opts, "preset", "ultrafast", 0);
@@ -400,10 +402,26 @@ Bytes MakeMp4(const MovieSpec& spec) {
     const int y = static_cast<int>(std::lrint(16 + 0.257 * r + 0.504 * g + 0.098 * b));
     const int u = static_cast<int>(std::lrint(128 - 0.148 * r - 0.291 * g + 0.439 * b));
     const int v = static_cast<int>(std::lrint(128 + 0.439 * r - 0.368 * g - 0.071 * b));
-    for (int row = 0; row < spec.height; ++row) std::memset(frame->data[0] + row * frame->linesize[0], y, spec.width);
-    for (int row = 0; row < (spec.height + 1) / 2; ++row) {
-      std::memset(frame->data[1] + row * frame->linesize[1], u, (spec.width + 1) / 2);
-      std::memset(frame->data[2] + row * frame->linesize[2], v, (spec.width + 1) / 2);
+    if (spec.textured) {
+      for (int row = 0; row < spec.height; ++row) {
+        std::uint8_t* line = frame->data[0] + row * frame->linesize[0];
+        for (int x = 0; x < spec.width; ++x) {
+          const int h = (x * 37 + row * 91 + i * 13) * 2654435761u >> 27;   // fine grain
+          line[x] = static_cast<std::uint8_t>(((x + i * 4) ^ (row + i * 2)) + h);
+        }
+      }
+      for (int row = 0; row < (spec.height + 1) / 2; ++row)
+        for (int x = 0; x < (spec.width + 1) / 2; ++x) {
+          frame->data[1][row * frame->linesize[1] + x] = static_cast<std::uint8_t>(128 + ((x + i) & 63) - 32);
+          frame->data[2][row * frame->linesize[2] + x] = static_cast<std::uint8_t>(128 + ((row - i) & 63) - 32);
+        }
+    } else {
+      for (int row = 0; row < spec.height; ++row)
+        std::memset(frame->data[0] + row * frame->linesize[0], y, spec.width);
+      for (int row = 0; row < (spec.height + 1) / 2; ++row) {
+        std::memset(frame->data[1] + row * frame->linesize[1], u, (spec.width + 1) / 2);
+        std::memset(frame->data[2] + row * frame->linesize[2], v, (spec.width + 1) / 2);
+      }
     }
     frame->pts = i;
     if (!mux.Encode(vc, vs, frame)) break;

@@ -40,6 +40,10 @@ struct MovieSpec {
   VideoCodec video = VideoCodec::H264;
   AudioCodec audio = AudioCodec::Aac;
   int audioRate = 44100;
+  // Moving texture instead of flat colours (a realistic decoding load; the
+  // frame colours are then not checkable).
+  bool textured = false;
+  int videoBitRate = 400000;
 };
 // The colour (0xRRGGBB) of every pixel of movie frame i: a few well-separated
 // colours that survive lossy coding.

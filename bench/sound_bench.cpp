@@ -1,0 +1,102 @@
+// Sound and movie costs: the mixer with a full scene's voices, and decoding a
+// 1080p movie into the kit's pixels.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "kit/kit.h"
+#include "kit/test_audio.h"
+#include "kit/test_hook.h"
+#include "lifecycle.h"
+#include "media_fixtures.h"
+
+namespace {
+
+namespace mf = media_fixtures;
+
+// 12 voices: a streamed, looping MP3 BGM, ten sound effects (looping so that
+// all stay busy) and a movie's sound track. One iteration mixes one second of
+// audio; "core_pct" is the CPU share of one core that this takes.
+void BM_MixerTwelveVoices(benchmark::State& state) {
+  kit::test::EnableTestMode();
+  SetWindowedMode(1);
+  SetScreenMode(64, 36, 32, 60);
+  if (InitLibrary() != 0) {
+    state.SkipWithError("kit did not start");
+    return;
+  }
+  mf::ScratchDir dir("mixbench");
+  const int rate = 44100;
+  mf::WriteBytes(dir.path() / "bgm.mp3", mf::MakeMp3(mf::TonePcm(rate * 10, 2, rate, 220), 2, rate));
+  SetSoundLoadMode(2);
+  const int bgm = LoadSoundFile((dir.path() / "bgm.mp3").string().c_str(), 3, -1);
+  PlaySoundHandle(bgm, 3, 1);
+  SetSoundLoadMode(0);
+  for (int i = 0; i < 10; ++i) {
+    const int seRate = i % 2 ? 22050 : 48000;   // effects at other rates are resampled
+    const auto path = dir.path() / ("se" + std::to_string(i) + ".ogg");
+    mf::WriteBytes(path, mf::MakeOggVorbis(mf::TonePcm(seRate, 2, seRate, 300 + 50 * i), 2, seRate));
+    const int se = LoadSoundFile(path.string().c_str(), 3, -1);
+    SetSoundHandleVolume(128, se);
+    PlaySoundHandle(se, 3, 1);
+  }
+  mf::MovieSpec spec;
+  spec.frames = 300;
+  spec.fps = 30;
+  spec.width = 32;
+  spec.height = 32;
+  mf::WriteBytes(dir.path() / "movie.mp4", mf::MakeMp4(spec));
+  const int movie = LoadGraphFile((dir.path() / "movie.mp4").string().c_str(), 0);
+  PlayGraphMovie(movie, 1, 0);
+
+  for (auto _ : state) {
+    for (int done = 0; done < rate; done += 1024) benchmark::DoNotOptimize(kit::test::PullAudio(1024));
+  }
+  state.counters["core_pct"] =
+      benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  EndLibrary();
+  kit::test::ResetTestMode();
+}
+BENCHMARK(BM_MixerTwelveVoices)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 1920 x 1080, 30 fps H.264 movie decoded (one decoding thread) and
+// converted to the kit's pixels frame by frame as the clock asks for them.
+// "x_realtime" is how many times faster than playback this runs.
+void BM_Movie1080pDecode(benchmark::State& state) {
+  mf::MovieSpec spec;
+  spec.width = 1920;
+  spec.height = 1080;
+  spec.fps = 30;
+  spec.frames = 60;
+  spec.audio = mf::AudioCodec::None;
+  spec.textured = true;
+  spec.videoBitRate = 8000000;
+  mf::ScratchDir dir("moviebench");
+  const auto path = (dir.path() / "hd.mp4").string();
+  mf::WriteBytes(path, mf::MakeMp4(spec));
+
+  kit::test::EnableTestMode();
+  SetWindowedMode(1);
+  SetScreenMode(64, 36, 32, 60);
+  if (InitLibrary() != 0) {
+    state.SkipWithError("kit did not start");
+    return;
+  }
+  for (auto _ : state) {
+    const int movie = LoadGraphFile(path.c_str(), 0);
+    PlayGraphMovie(movie, 1, 0);
+    for (int i = 0; i < spec.frames; ++i) {
+      kit::test::AdvanceClock(i == 0 ? 1 : 33);
+      DrawGraphStretched(0, 0, 64, 36, movie, 0);
+    }
+    DeleteKitHandle(movie, 0);
+  }
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(spec.frames) / spec.fps,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+  EndLibrary();
+  kit::test::ResetTestMode();
+}
+BENCHMARK(BM_Movie1080pDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
