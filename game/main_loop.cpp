@@ -1,8 +1,31 @@
 // The scene loop.
 #include "main_loop.h"
 
+#include <cstdio>
+
+#include "backlog.h"
+#include "choices.h"
+#include "cockpit.h"
+#include "config_screen.h"
+#include "effects.h"
+#include "gallery.h"
 #include "interpreter.h"
+#include "kit/kit.h"
+#include "kit/winapi.h"
+#include "load_game.h"
+#include "message_window.h"
+#include "music_room.h"
+#include "route_select.h"
+#include "save_load_screen.h"
+#include "screenshot.h"
 #include "script.h"
+#include "settings.h"
+#include "sound.h"
+#include "stage.h"
+#include "startup.h"
+#include "story_input.h"
+#include "title.h"
+#include "window_buttons.h"
 
 Scene currentScene = 0;
 Scene returnScene = 0;
@@ -13,38 +36,240 @@ bool scriptWait = false;
 int (*scriptLineExecutor)(const char* line, ScriptState* state) = ExecuteScriptLine;
 bool endedByScriptError = false;
 
+namespace {
+
+// The route selection, save, load, settings, gallery and music-room screens
+// are not part of this build yet. Until they are, their scene values behave
+// like a scene without a handler: the frame is drawn and nothing else
+// happens (no dispatch, no save-screen frame treatment, no thumbnail).
+constexpr bool kMenuScreensBuilt = false;
+
+bool IsMenuScene(Scene scene) {
+  return scene == kSceneRouteSelect || scene == kSceneSave || scene == kSceneLoad ||
+         scene == kSceneConfig || scene == kSceneGallery || scene == kSceneMusicRoom;
+}
+
+bool IsSaveScreenFrame(Scene scene) { return kMenuScreensBuilt && scene == kSceneSave; }
+
+bool LeftButtonDown() { return (GetMouseButtons() & 1) != 0; }
+
+void DispatchMenuScene() {
+  if constexpr (kMenuScreensBuilt) {
+    switch (currentScene) {
+      case kSceneRouteSelect:
+        RunRouteSelectScene();
+        break;
+      case kSceneSave:
+        RunSaveScreen();
+        ShowWindowButton(kButtonSave, kButtonOff);
+        std::remove(kSaveThumbnailPath);
+        ReleaseSaveLoadScreenImages();
+        break;
+      case kSceneLoad:
+        currentScene = RunLoadScreen();
+        if (loadTarget != 200) {
+          ClearDrawTarget(0);
+          DrawScaledStringWithFont(screenWidth / 2, screenHeight / 2, TextScaleX(), TextScaleY(),
+                                   "Now Loading...", readTextColour, messageFont,
+                                   textEdgeColour, 0);
+          ClearBacklog(backlogHead);
+          DeleteSoundEffects();
+          CallFlipScreen();
+          ClearCgLayers();
+          LoadGameFromSlot(&scriptState, loadTarget + 1);
+          currentScene = kSceneStory;
+        }
+        ReleaseSaveLoadScreenImages();
+        ShowWindowButton(kButtonLoad, kButtonOff);
+        break;
+      case kSceneConfig:
+        currentScene = RunConfigScreen();
+        ReleaseConfigScreenImages();
+        break;
+      case kSceneGallery:
+        currentScene = RunCgGalleryScene();
+        break;
+      case kSceneMusicRoom:
+        currentScene = RunMusicRoomScene();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
 int RunSceneLoop() {
-  // TODO
-  return 0;
+  for (;;) {
+    int outcome = RunSceneFrame();
+    if (outcome == kFrameEndProgram) {
+      EndProgram();
+      return 0;
+    }
+    if (outcome == kFrameReturnNow) return 0;
+  }
 }
 
 int RunSceneFrame() {
-  // TODO
-  return kFrameEndProgram;
+  if (PumpWindowMessages() != 0 || keyStates[kit::kKeyEscape] == 1 ||
+      currentScene == kSceneQuit)
+    return kFrameEndProgram;
+  ClearDrawTarget(0);
+  if (int outcome = DispatchScene(); outcome != kFrameContinue) return outcome;
+  DrawGameScreen();
+  Sleep(static_cast<DWORD>(frameSleepMs));
+  CallFlipScreen();
+  if (IsSaveScreenFrame(currentScene)) CaptureSaveThumbnail();
+  if (!screenshotIdle) {
+    TakeScreenshot();
+    screenshotIdle = true;
+  }
+  ResetButtonHover();
+  return kFrameContinue;
 }
 
 int DispatchScene() {
-  // TODO
+  switch (currentScene) {
+    case kSceneTitle:
+      inputLock = true;
+      currentScene = RunTitleScene();
+      if (currentScene == kSceneQuit) return kFrameReturnNow;
+      DeleteTitleItemImages();
+      SetBlendMode(0, 0);
+      SetDrawBrightness(255, 255, 255);
+      break;
+    case kSceneStory:
+      if (!RunStoryFrame()) return kFrameReturnNow;
+      break;
+    case kSceneBacklog:
+      RunBacklogFrame();
+      break;
+    case kSceneEndingMovie:
+      if (GetGraphMovieState(movieHandle) == 0 || keyStates[kit::kKeyEnter] == 1 ||
+          LeftButtonDown()) {
+        currentScene = kSceneTitle;
+        DeleteKitHandle(movieHandle, 0);
+        storyStopped = true;
+        ReturnToTitle();
+      }
+      break;
+    case kSceneOpeningMovie:
+      if (GetGraphMovieState(movieHandle) == 0) {
+        currentScene = kSceneStory;
+        DeleteKitHandle(movieHandle, 0);
+      } else if ((keyStates[kit::kKeyEnter] == 1 || LeftButtonDown()) &&
+                 GetMillisecondCounter() - lastInputTime > 5000) {
+        currentScene = kSceneStory;
+        DeleteKitHandle(movieHandle, 0);
+        lastInputTime = GetMillisecondCounter();
+        inputLock = false;
+      }
+      break;
+    default:
+      if (IsMenuScene(currentScene)) DispatchMenuScene();
+      break;
+  }
   return kFrameContinue;
 }
 
 void DrawGameScreen() {
-  // TODO
+  const int fullWidth = static_cast<int>(1920 * scaleX);
+  const int fullHeight = static_cast<int>(1080 * scaleY);
+  if (currentScene == kSceneEndingMovie || currentScene == kSceneOpeningMovie) {
+    frameSleepMs = 10;
+    DrawGraphStretched(0, 0, fullWidth, fullHeight, movieHandle, 0);
+    return;
+  }
+  if (!screenshotIdle || IsSaveScreenFrame(currentScene))
+    DrawFilledRectangle(0, 0, fullWidth, fullHeight, 1);
+  DrawStage();
+  if (transitionMode != 1) DrawBackgroundTransition();
+  if (overlayEffect != 0 || IsScreenFilterActive()) DrawOverlayEffects();
+  if (cgOverlayOn) DrawCgOverlay();
+  DrawChoices();
+  DrawMessageWindow();
+  if (cursorVisible && customCursorOn && !systemCursorShown && !IsSaveScreenFrame(currentScene))
+    DrawGraphStretched(mouseX, mouseY, static_cast<int>(mouseX + 57 * scaleX),
+                       static_cast<int>(mouseY + 57 * scaleY), cursorImage, 1);
 }
 
 bool RunScriptStep() {
-  // TODO: guarded step; nothing runs outside 0 .. lineCount - 1.
+  // Nothing runs outside the script: a script without "@@end", or the empty
+  // script of a failed load, idles here until the player leaves the story.
+  if (!IsScriptLine(scriptState, scriptState.currentLine)) return true;
+  try {
+    scriptLineExecutor(scriptState.lines[scriptState.currentLine], &scriptState);
+    scriptState.currentLine += 1;
+  } catch (...) {
+    const int line = scriptState.currentLine;
+    AppendErrorLine(IsScriptLine(scriptState, line) ? scriptState.lines[line] : "");
+    endedByScriptError = true;
+    EndProgram();
+    return false;
+  }
   return true;
 }
 
 void AppendErrorLine(const char* line) {
-  // TODO
+  std::FILE* file = std::fopen("errors.txt", "a");
+  if (file == nullptr) return;
+  std::fprintf(file, "%s\n", line != nullptr ? line : "");
+  std::fclose(file);
 }
 
 void EndProgram() {
-  // TODO
+  ReleaseMutex(singleInstanceMutex);
+  CloseHandle(singleInstanceMutex);
+  singleInstanceMutex = nullptr;
+  FreeConsole();
+  EndLibrary();
 }
 
 void ReturnToTitle() {
-  // TODO
+  inputLock = !inputLock;
+  returnScene = currentScene;
+  currentScene = kSceneTitle;
+  storyStopped = true;
+
+  LoadStageImages();
+  ClearSpriteSlots();
+  overlayEffect = 0;
+  pastFlag = false;
+  blueFlag = false;
+  runFlag = false;
+  timePassedOn = false;
+  spriteCount = 0;
+  skipping = false;
+
+  LoadMessageWindowImages();
+
+  autoMode = false;
+  windowHidden = false;
+  scriptWait = false;
+  centreMode = false;
+  centreWhite = false;
+  transitionMode = 1;
+
+  if (backlogHead != nullptr) ClearBacklog(backlogHead);
+  StopSoundHandle(bgmHandle);
+  if (!IsMouseInGuardBox(mouseX, mouseY)) waitForClick = 0;
+  ClearCgLayers();
+
+  ResetHudState();
+  currentScene = kSceneTitle;
+  SetViewpoint(0);
+
+  SetBlendMode(0, 0);
+  SetDrawBrightness(255, 255, 255);
+}
+
+void ResetMainLoopState() {
+  currentScene = kSceneTitle;
+  returnScene = kSceneTitle;
+  movieHandle = 0;
+  storyStopped = false;
+  scriptWait = false;
+  endedByScriptError = false;
+  for (char& state : keyStates) state = 0;
 }

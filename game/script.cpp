@@ -1,6 +1,13 @@
 // Route scripts: loading, unscrambling, tokens and labels.
 #include "script.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "database.h"
+#include "main_loop.h"
+#include "text.h"
+
 ScriptState scriptState;
 int readProgressLine = 0;
 
@@ -10,26 +17,221 @@ char* rubyTokens[kTokenCount] = {};
 char* choiceTokens[kTokenCount] = {};
 char* labelTokens[kTokenCount] = {};
 
+namespace {
+
+// The 500 token blocks live in static storage, so they cannot fail to be
+// provided; the pointer arrays are set up before the program's entry.
+char tokenBlocks[5][kTokenCount][kTokenSize];
+char** const kTokenArrays[5] = {fieldTokens, partTokens, rubyTokens, choiceTokens,
+                                      labelTokens};
+
+struct TokenBuffersAtStart {
+  TokenBuffersAtStart() { AllocTokenBuffers(); }
+  ~TokenBuffersAtStart() { FreeTokenBuffers(); }
+} tokenBuffersAtStart;
+
+char splitWork[kTokenSize];
+
+inline bool IsSjisLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The unscrambling values of "vector"; 0 and 0 when the row cannot be read.
+void ReadUnscrambleValues(int* elem, int* key) {
+  sqlite3* db = nullptr;
+  OpenGameDatabase(kVectorDatabase, &db);
+  sqlite3_stmt* st = PrepareStatement(db, "SELECT elem, key FROM m_pass");
+  ResetStatement(st);
+  bool row = StepStatement(st) == kStepRow;
+  *elem = row ? ColumnInt(st, 0) : 0;
+  *key = row ? ColumnInt(st, 1) : 0;
+  FinalizeStatement(st);
+  CloseGameDatabase(db);
+}
+
+// Reads the file into state's lines. The file is taken as the C runtime's
+// text mode gives it: CR LF reads as LF, byte 26 ends the input.
+void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
+  const unsigned char addOdd = static_cast<unsigned char>(elem & 0xFF);
+  const unsigned char subEven = static_cast<unsigned char>(key & 0xFF);
+  int lineCount = 0;
+  int position = 0;            // bytes of the current line, stored or cut
+  bool lineCut = false;
+  bool pendingCr = false;      // a 13 whose meaning depends on the next byte
+  bool tooManyLines = false;
+  char* line = state->lines[0];
+
+  auto endLine = [&]() {
+    if (position == 0) return;
+    if (lineCut)
+      GamePrint("script line %d is longer than %d bytes; the rest of it is dropped\n", lineCount,
+                kScriptLineSize - 1);
+    ++lineCount;
+    position = 0;
+    lineCut = false;
+    if (lineCount >= kScriptMaxLines) {
+      tooManyLines = true;
+      return;
+    }
+    line = state->lines[lineCount];
+  };
+  auto textByte = [&](unsigned char raw) {
+    unsigned char stored = (position % 2 == 1) ? static_cast<unsigned char>(raw + addOdd)
+                                               : static_cast<unsigned char>(raw - subEven);
+    if (stored == 10) {
+      endLine();
+      return;
+    }
+    if (position < kScriptLineSize - 1)
+      line[position] = static_cast<char>(stored);
+    else
+      lineCut = true;
+    ++position;
+  };
+
+  static unsigned char buffer[1 << 16];
+  bool ended = false;
+  while (!ended && !tooManyLines) {
+    std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got && !tooManyLines; ++i) {
+      unsigned char raw = buffer[i];
+      if (raw == 26) {
+        ended = true;
+        break;
+      }
+      if (pendingCr) {
+        pendingCr = false;
+        if (raw == 10) {
+          endLine();
+          continue;
+        }
+        textByte(13);
+        if (tooManyLines) break;
+      }
+      if (raw == 13) {
+        pendingCr = true;
+      } else if (raw == 10) {
+        endLine();
+      } else {
+        textByte(raw);
+      }
+    }
+  }
+  if (pendingCr && !tooManyLines) textByte(13);
+  if (tooManyLines) {
+    GamePrint("script has more than %d lines; the lines after them are dropped\n",
+              kScriptMaxLines);
+  } else if (position > 0) {
+    // A last line without a line end is not part of the script.
+    std::memset(state->lines[lineCount], 0, kScriptLineSize);
+  }
+  state->lineCount = lineCount;
+}
+
+}  // namespace
+
 int LoadScript(const char* path, ScriptState* state) {
-  // TODO
-  return -1;
+  if (path == nullptr) path = "";
+  int elem = 0;
+  int key = 0;
+  ReadUnscrambleValues(&elem, &key);
+
+  std::memset(state, 0, sizeof(ScriptState));
+  if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
+
+  std::FILE* file = std::fopen(SjisToUtf8Text(path).c_str(), "rb");
+  if (file == nullptr) {
+    GamePrint("あれ？スクリプト%sを読み込めなかったよ\n", SjisForPrint(path));
+    currentScene = kSceneTitle;
+    return -1;
+  }
+  ReadScriptLines(file, state, elem, key);
+  state->currentLine = 0;
+  CopyBounded(state->name, path);
+
+  sqlite3* db = nullptr;
+  if (OpenGameDatabase(kDescriptionDatabase, &db) != 0) GamePrint("error\n\n");
+  sqlite3_stmt* st =
+      PrepareStatement(db, "SELECT currentLine FROM t_scenario WHERE scriptName =  ?");
+  ResetStatement(st);
+  BindSjisText(st, 1, path);
+  int step = StepStatement(st);
+  readProgressLine = step == kStepRow ? ColumnInt(st, 0) : 0;
+  FinalizeStatement(st);
+  if (step == kStepRow || step == kStepDone) {
+    GamePrint("読み込んだ既読行数は%d、\n", readProgressLine);
+    GamePrint("%sの既読行数は%dだね\n", SjisForPrint(state->fileName), readProgressLine);
+  } else {
+    GamePrint("%d?シナリオ%sの既読行数が取得できないね......\n", step,
+              SjisForPrint(state->fileName));
+  }
+  CloseGameDatabase(db);
+  std::fclose(file);
+  return 0;
 }
 
 void SplitLine(const char* source, char** tokens, const char* delimiters, int count) {
-  // TODO
+  if (count < 1 || tokens == nullptr) return;
+  if (count > kTokenCount) count = kTokenCount;
+  CopyBounded(splitWork, sizeof splitWork, source);
+  if (delimiters == nullptr) delimiters = "";
+
+  // A delimiter counts only where it starts a character: '@' (0x40) is also
+  // a Shift-JIS trail byte and must not cut a double-byte character.
+  auto isDelimiter = [&](unsigned char c) {
+    return c != 0 && std::strchr(delimiters, c) != nullptr;
+  };
+  unsigned char* p = reinterpret_cast<unsigned char*>(splitWork);
+  int i = 0;
+  for (; i < count; ++i) {
+    while (*p != 0 && isDelimiter(*p)) ++p;
+    if (*p == 0) break;
+    unsigned char* start = p;
+    while (*p != 0 && !isDelimiter(*p)) {
+      if (IsSjisLeadByte(*p) && p[1] != 0)
+        p += 2;
+      else
+        ++p;
+    }
+    std::size_t length = static_cast<std::size_t>(p - start);
+    if (tokens[i] != nullptr) {
+      std::memcpy(tokens[i], start, length);
+      tokens[i][length] = '\0';
+    }
+  }
+  for (; i < count; ++i)
+    if (tokens[i] != nullptr) tokens[i][0] = '\0';
 }
 
 int FindLabel(const char* name, const ScriptState* state) {
-  // TODO
+  if (state->lineCount < 1) return -1;
+  if (name == nullptr) name = "";
+  for (int i = 0; i < state->lineCount && i < kScriptMaxLines; ++i) {
+    SplitLine(state->lines[i], labelTokens, " ", kTokenCount);
+    if (labelTokens[0][0] == '\0') return 0;
+    if (std::strncmp(labelTokens[0], "@@label", kTokenSize) == 0 &&
+        std::strncmp(labelTokens[1], name, kTokenSize) == 0)
+      return i;
+  }
   return -1;
 }
 
 void AllocTokenBuffers() {
-  // TODO: allocate the 500 blocks; called at static initialisation.
+  for (int a = 0; a < 5; ++a) {
+    char** array = kTokenArrays[a];
+    for (int i = 0; i < kTokenCount; ++i) {
+      array[i] = tokenBlocks[a][i];
+      array[i][0] = '\0';
+    }
+  }
 }
 
 void FreeTokenBuffers() {
-  // TODO
+  for (int a = 0; a < 5; ++a) {
+    char** array = kTokenArrays[a];
+    for (int i = 0; i < kTokenCount; ++i) array[i] = nullptr;
+  }
 }
 
 std::string AppendPngExtension(const std::string& path) { return path + ".png"; }

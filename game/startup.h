@@ -32,3 +32,7 @@ inline constexpr char kWindowTitle[] = "rvk novel";
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showMode);
 // Game initialisation, once, after the kit has started.
 void InitGame();
+// Puts the start-up globals back to their initial values, for a second run
+// of WinMain inside one process (tests): the kit's handles of an ended run
+// are gone, so the once-only image loading must run again.
+void ResetStartupState();

@@ -103,8 +103,11 @@ struct RunOptions {
   std::uint64_t maxFrames = 20000;
 };
 
-// Enters dir, enables the kit's test mode with the options, calls WinMain,
-// goes back to the previous working directory and returns WinMain's result.
+// Enters dir, enables the kit's test mode with the options, puts the
+// start-up and scene-loop globals back to their initial values (the first
+// frame opens the title again), calls WinMain, goes back to the previous
+// working directory and returns WinMain's result. Other game globals keep
+// what an earlier run in the same process left in them.
 int RunGame(const GameDir& dir, const RunOptions& options);
 
 // Runs `body` with the working directory set to dir (restored afterwards),
