@@ -1,6 +1,16 @@
 // Background transition, screen effects and the CG overlay.
 #include "effects.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "cockpit.h"
+#include "kit/kit.h"
+#include "main_loop.h"
+#include "settings.h"
+#include "stage.h"
+#include "text.h"
+
 int overlayEffect = 0;
 bool pastFlag = false;
 bool blueFlag = false;
@@ -23,7 +33,7 @@ GraphHandle timePassedCircle = 0;
 int flashAlpha = 0;
 int flashStep = 10;
 int bloodImageAlpha = 255;
-ColourValue bloodColour = 0;   // TODO: GetColorValue(136, 0, 0) at static initialisation
+ColourValue bloodColour = GetColorValue(136, 0, 0);
 int runFrame = 0;
 int runSwitchTime = 0;
 GraphHandle pastFilterImage = 0;
@@ -34,39 +44,248 @@ CgLayer cgLayers[2] = {};
 int cgCurrentLayer = 0;
 bool cgOverlayOn = false;
 
-void StartAttackEffect(const char* file, int mode, int duration) {
-  // TODO
+namespace {
+
+constexpr char kNullName[] = "null";
+
+void ReleaseGraph(GraphHandle handle) {
+  if (handle > 0) DeleteKitHandle(handle, 0);
 }
 
-void ResetBackgroundTransition() {
-  // TODO
+// A pixel coordinate from a double, kept inside the int range (a cover that
+// slides on past the screen edge keeps growing its offset).
+int ToPixel(double v) {
+  constexpr double kLimit = 1e9;
+  if (!(v > -kLimit)) return static_cast<int>(-kLimit);
+  if (v > kLimit) return static_cast<int>(kLimit);
+  return static_cast<int>(v);
 }
+
+int FullWidth() { return static_cast<int>(1920 * scaleX); }
+int FullHeight() { return static_cast<int>(1080 * scaleY); }
+
+void DrawOverScreen(GraphHandle picture) { DrawGraphStretched(0, 0, FullWidth(), FullHeight(), picture, 1); }
+
+void ClearLayer(CgLayer& layer) {
+  layer.alpha = 0;
+  layer.mode = 0;
+  ReleaseGraph(layer.picture);
+  layer.picture = 0;
+  std::memset(layer.name, 0, sizeof layer.name);
+}
+
+void StepBlood() {
+  flashAlpha += flashStep;
+  if (flashAlpha >= 255) {
+    flashStep = -flashStep;
+    flashAlpha = 255;
+  }
+  if (flashAlpha > 0) {
+    SetBlendMode(1, flashAlpha);
+    DrawRectangle(0, 0, screenWidth, screenHeight, bloodColour, 1);
+  }
+  SetBlendMode(0, flashAlpha);
+  if (flashStep < 0) {
+    bloodImageAlpha -= 3;
+    if (bloodImageAlpha > 0) {
+      SetBlendMode(1, bloodImageAlpha);
+      DrawOverScreen(bloodImage);
+    }
+    SetBlendMode(0, bloodImageAlpha);
+  }
+  if (bloodImageAlpha <= 0) {
+    overlayEffect = kEffectNone;
+    scriptWait = false;
+  }
+}
+
+void StepTimePassed() {
+  if (timePassedPhase == 0) {
+    timePassedSweep += 1;
+    if (timePassedSweep >= 100) {
+      timePassedSweep = 100;
+      timePassedPhase = 1;
+      if (std::strcmp(timePassedName, kNullName) != 0) {
+        RegisterCharaImage(1, timePassedName);
+        ShowCharaImage(1, 1, 0, 0, 1);
+      }
+    }
+  } else {
+    timePassedStart += 1;
+    if (timePassedStart >= 100) {
+      timePassedStart = 99;
+      timePassedOn = false;
+      scriptWait = false;
+    }
+  }
+  DrawGraphCircleGauge(screenWidth / 2, screenHeight / 2, timePassedSweep, timePassedCircle, timePassedStart);
+}
+
+}  // namespace
+
+void StartAttackEffect(const char* file, int mode, int duration) {
+  if (file == nullptr) file = "";
+  transitionFrame = 0;
+  transitionDone = false;
+  transitionStartTime = GetMillisecondCounter();
+  ReleaseGraph(transitionCover);
+  transitionCover = LoadGraphFile("./back/black.jpg", 0);
+  CopyBounded(transitionName, "black");
+  ReleaseGraph(transitionPicture);
+  if (mode != 1) {
+    const long long tenths = static_cast<long long>(duration) * 100;
+    transitionFrames = static_cast<double>(frameSleepMs != 0 ? tenths / frameSleepMs : tenths);
+  }
+  transitionPicture = LoadGraphFile(file, 0);
+  CopyBounded(transitionName, file);
+  transitionMode = mode;
+}
+
+void ResetBackgroundTransition() { StartAttackEffect("", 1, 0); }
 
 void DrawBackgroundTransition() {
-  // TODO
+  const double L = 1920 * scaleX, V = 1080 * scaleY;
+  const double n = transitionFrames;
+  const int k = transitionFrame;
+  // A slide shorter than one frame is over before it is drawn.
+  const bool atOnce = n < 1;
+  switch (transitionMode) {
+    case 2:
+      if (transitionOffsetX < L) transitionOffsetX = atOnce ? -L : -(L / n) * k;
+      break;
+    case 3:
+      if (transitionOffsetX < L) transitionOffsetX = atOnce ? L : (L / n) * k;
+      break;
+    case 4:
+      if (transitionOffsetY < V) transitionOffsetY = atOnce ? -V : -(V / n) * k;
+      break;
+    case 5:
+      if (transitionOffsetY < V) transitionOffsetY = atOnce ? V : (V / n) * k;
+      break;
+    default:
+      break;
+  }
+  SetBlendMode(0, 255);
+  DrawGraphStretched(0, 0, FullWidth(), FullHeight(), transitionPicture, 0);
+  const double offX = transitionOffsetX, offY = transitionOffsetY;
+  DrawGraphStretched(ToPixel(offX), ToPixel(offY), ToPixel(1920 * scaleX + offX), ToPixel(1080 * scaleY + offY),
+                     transitionCover, 0);
+  ++transitionFrame;
+  if (!transitionDone && 1920 * scaleX - transitionOffsetX <= 0) {
+    transitionDone = true;
+    GamePrint("wait time: %d finish time: %d\n", frameSleepMs, GetMillisecondCounter() - transitionStartTime);
+  }
 }
 
 void StartTimePassedEffect(const char* file) {
-  // TODO
+  if (file == nullptr) file = "";
+  timePassedOn = true;
+  if (std::strncmp(file, kNullName, std::strlen(file)) == 0) {
+    CopyBounded(timePassedName, kNullName);
+  } else {
+    CopyBounded(timePassedName, file);
+  }
+  timePassedSweep = 0;
+  timePassedStart = 0;
+  timePassedPhase = 0;
+  const int r = static_cast<int>(
+      std::sqrt(static_cast<double>(screenWidth) * screenWidth + static_cast<double>(screenHeight) * screenHeight));
+  ReleaseGraph(timePassedCircle);
+  timePassedCircle = CreateDrawTargetGraph(2 * (r + 10), 2 * (r + 10), 1);
+  if (timePassedCircle > 0 && SetDrawTarget(timePassedCircle) == 0) {
+    SetBlendMode(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    DrawCircleShape(r + 10, r + 10, r, GetColorValue(10, 10, 10), 1, 1);
+  }
+  SetDrawTarget(kBackScreen);
+  scriptWait = true;
+  if (overlayEffect == kEffectNone) overlayEffect = kEffectTimePassed;
 }
 
-bool IsScreenFilterActive() {
-  // TODO
-  return false;
-}
+bool IsScreenFilterActive() { return blueFlag || armourHudOn || pastFlag || runFlag; }
 
 void DrawOverlayEffects() {
-  // TODO
+  if (overlayEffect == kEffectPast || pastFlag) {
+    SetBlendMode(1, 85);
+    DrawOverScreen(pastFilterImage);
+    CopyBounded(transitionName, kNullName);
+  }
+  if (overlayEffect == kEffectBlue || blueFlag) {
+    SetBlendMode(1, 180);
+    DrawOverScreen(blueFilterImage);
+    CopyBounded(transitionName, kNullName);
+  }
+  if (overlayEffect == kEffectRunLines || runFlag) {
+    const int now = GetMillisecondCounter();
+    if (now - runSwitchTime > 200) {
+      runFrame = (runFrame + 1) % 2;
+      runSwitchTime = now;
+    }
+    DrawOverScreen(runLinesImages[runFrame == 1 ? 1 : 0]);
+  }
+  if (overlayEffect == kEffectShooting) {
+    DrawShootingFlash();
+  } else if (overlayEffect == kEffectBlood) {
+    StepBlood();
+  }
+  if (overlayEffect == kEffectTimePassed && !timePassedOn) {
+    overlayEffect = kEffectNone;
+  } else if (timePassedOn) {
+    StepTimePassed();
+  }
+  DrawCockpit();
 }
 
 void ControlCgOverlay(const char* arg) {
-  // TODO
+  if (arg == nullptr) arg = "";
+  if (std::strncmp(arg, "stop", 200) == 0) {
+    cgLayers[cgCurrentLayer].mode = 2;
+    return;
+  }
+  if (std::strncmp(arg, "del", 200) == 0) {
+    ClearLayer(cgLayers[cgCurrentLayer]);
+    return;
+  }
+  cgCurrentLayer = (cgCurrentLayer + 1) % 2;
+  CgLayer& layer = cgLayers[cgCurrentLayer];
+  CgLayer& other = cgLayers[(cgCurrentLayer + 1) % 2];
+  layer.alpha = 0;
+  layer.mode = 1;
+  if (other.alpha != 0) other.mode = 2;
+  // The picture this layer held two CGs ago is no longer drawn.
+  ReleaseGraph(layer.picture);
+  layer.picture = LoadGraphFile(arg, 0);
+  CopyBounded(layer.name, arg);
+  if (layer.picture < 0) ClearLayer(layer);
 }
 
 void DrawCgOverlay() {
-  // TODO
+  if (cgLayers[0].mode == 0 && cgLayers[1].mode == 0) {
+    cgOverlayOn = false;
+    return;
+  }
+  SetBlendMode(0, 0);
+  DrawRectangle(0, 0, screenWidth, screenHeight, GetColorValue(0, 0, 0), 1);
+  for (int i = 0; i < 2; ++i) {
+    CgLayer& layer = cgLayers[(cgCurrentLayer + i) % 2];
+    if (layer.mode == 0 && layer.alpha == 0) continue;
+    if (layer.mode == 1 && layer.alpha < 255) {
+      layer.alpha += 5;
+      if (layer.alpha > 255) layer.alpha = 255;
+    } else if (layer.mode == 2 && layer.alpha > 0) {
+      layer.alpha -= 5;
+      if (layer.alpha < 0) layer.alpha = 0;
+    }
+    if (layer.alpha != 0) {
+      SetBlendMode(1, layer.alpha);
+      SetDrawBrightness(layer.alpha, layer.alpha, layer.alpha);
+      DrawGraphStretched(0, 0, screenWidth, screenHeight, layer.picture, 1);
+    }
+  }
 }
 
 void ClearCgLayers() {
-  // TODO
+  ClearLayer(cgLayers[0]);
+  ClearLayer(cgLayers[1]);
+  cgOverlayOn = false;
 }

@@ -1,6 +1,17 @@
 // The stage: character image registry and sprite slots.
 #include "stage.h"
 
+#include <cstring>
+
+#include "cockpit.h"
+#include "effects.h"
+#include "kit/kit.h"
+#include "load_game.h"
+#include "main_loop.h"
+#include "settings.h"
+#include "sjis_text.h"
+#include "text.h"
+
 CharaImageEntry charaImages[kStageSlots] = {};
 SpriteSlot spriteSlots[kStageSlots] = {};
 int spriteOrgX[kStageSlots] = {};
@@ -19,38 +30,357 @@ int zoomFactor = 1;
 int bobStep = 30;
 bool stageImagesPending = true;
 
+namespace {
+
+void ReleaseGraph(GraphHandle handle) {
+  if (handle > 0) DeleteKitHandle(handle, 0);
+}
+
+void ClearSlot(SpriteSlot& s) {
+  s.imageId = 0;
+  s.image = 0;
+  s.slot = 0;
+  s.x = 0;
+  s.y = 0;
+  s.width = 0;
+  s.height = 0;
+  s.state = kSpriteShown;
+}
+
+void FreeEntry(CharaImageEntry& e) {
+  e.id = 0;
+  e.image = 0;
+  std::memset(e.file, 0, sizeof e.file);
+}
+
+// Whether a slot other than `except` still shows `image` and is not on its
+// way out.
+bool ImageShownElsewhere(GraphHandle image, int except) {
+  if (image <= 0) return false;
+  for (int i = 0; i < kStageSlots; ++i) {
+    if (i == except) continue;
+    const SpriteSlot& s = spriteSlots[i];
+    if (s.slot != 0 && s.image == image && s.state != kSpriteLeave && s.state != kSpriteFaceChangeOut)
+      return true;
+  }
+  return false;
+}
+
+// "@@alldel": the sprite in entry i (i >= 2) goes at once.
+void LeaveAtOnce(int i) {
+  SpriteSlot& s = spriteSlots[i];
+  spriteCount = 0;
+  for (int k = 2; k < kStageSlots; ++k) {
+    CharaImageEntry& e = charaImages[k];
+    if (e.image != s.image) continue;
+    // The background and the second slot stay up; only release a picture
+    // neither of them shows.
+    const bool kept = s.image > 0 && ((spriteSlots[0].slot != 0 && spriteSlots[0].image == s.image) ||
+                                      (spriteSlots[1].slot != 0 && spriteSlots[1].image == s.image));
+    if (!kept) ReleaseGraph(e.image);
+    FreeEntry(e);
+    break;
+  }
+  s.alpha = 0;
+  s.width = 0;
+  s.height = 0;
+  s.image = 0;
+  s.slot = 0;
+  s.x = 0;
+  s.y = 0;
+  s.state = kSpriteShown;
+}
+
+void AppearStep(SpriteSlot& s) {
+  s.alpha += 10;
+  if (s.alpha > 255) {
+    s.alpha = 255;
+    s.state = kSpriteShown;
+  }
+}
+
+// The end of a fall: the sprite leaves, a splash sounds and the background quakes.
+void EndFall(SpriteSlot& s) {
+  quakeSwings = 3;
+  UnregisterCharaImage(s.imageId);
+  s.state = kSpriteLeave;
+  const SoundHandle splash = LoadSoundFile(kSjisFallSoundPath, 3, -1);
+  PlaySoundHandle(splash, 1, 1);
+  spriteSlots[0].state = kSpriteQuake;
+  GamePrint("%f\n", fallSpeed);
+  fallFrame = 0;
+}
+
+// Advances the effect of entry i by one step. Returns false when the entry
+// is not drawn this frame.
+bool StepSprite(int i) {
+  SpriteSlot& s = spriteSlots[i];
+  const double sX = scaleX;
+  switch (s.state) {
+    case kSpriteFocusOut:
+      FilterGraphToGraph(s.image, s.image, 1, 16, 1000);
+      s.state = kSpriteAppear;
+      AppearStep(s);
+      return true;
+    case kSpriteAppear:
+      AppearStep(s);
+      return true;
+    case kSpriteFaceAppear:
+      s.alpha += 60;
+      if (s.alpha > 255) {
+        s.alpha = 255;
+        s.state = kSpriteShown;
+      }
+      return true;
+    case kSpriteLeave:
+      s.alpha -= 10;
+      if (i == 0) s.alpha = 0;
+      if (s.alpha > 0) return false;
+      GamePrint("id %d は退場しました\n", s.slot);
+      ClearSlot(s);
+      return false;
+    case kSpriteFaceChangeOut:
+      s.alpha -= 10;
+      if (s.alpha > 0) return true;
+      GamePrint("id %d は退場しました\n", s.slot);
+      // A face change onto the picture this slot shows keeps it registered
+      // for the slot that now shows it.
+      if (!ImageShownElsewhere(s.image, i)) UnregisterCharaImage(s.imageId);
+      ClearSlot(s);
+      return false;
+    case kSpriteMove:
+      s.alpha = 255;
+      if (s.x > 500) {
+        s.x -= 20;
+      } else if (s.x < 140) {
+        s.x += 20;
+      } else {
+        s.state = kSpriteShown;
+      }
+      return true;
+    case kSpriteQuake: {
+      s.alpha = 255;
+      if (quakeCount < quakeSwings) {
+        const int b = static_cast<int>(80 * sX);
+        if (s.x > spriteOrgX[i] + b) {
+          ++quakeCount;
+          quakeStep = -quakeStep;
+          GamePrint("今%d回目+だよ\n", quakeCount);
+        } else if (s.x < spriteOrgX[i] - b) {
+          ++quakeCount;
+          quakeStep = -quakeStep;
+          GamePrint("今%d回目-だよ\n", quakeCount);
+        }
+        s.x += quakeStep;
+        GamePrint("今%d回目の振動で座標は%dだよ\n", quakeCount, s.x);
+      } else {
+        s.x = spriteOrgX[i];
+        s.state = kSpriteShown;
+        quakeCount = 0;
+        scriptWait = false;
+      }
+      return true;
+    }
+    case kSpriteFall: {
+      if (!replaying) scriptWait = true;
+      const int q = frameSleepMs != 0 ? 150 / frameSleepMs : 15;
+      fallSpeed = static_cast<double>(screenHeight) / q;
+      ++fallFrame;
+      s.alpha = 255;
+      if (static_cast<double>(s.height + screenHeight) >= fallFrame * fallSpeed) {
+        s.y = static_cast<int>(fallFrame * fallSpeed);
+        return true;
+      }
+      EndFall(s);
+      return false;   // its picture is gone
+    }
+    case kSpriteBob: {
+      s.alpha = 255;
+      const double f = frameSleepMs != 0 ? static_cast<double>((2 * frameSleepMs) / 30) : 0.8;
+      const int b = static_cast<int>(100 * sX);
+      if (s.y > spriteOrgY[i] + b || s.y < spriteOrgY[i] - b) bobStep = -bobStep;
+      s.y += static_cast<int>(bobStep * sX * f);
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+// Slot 1's blink: moves the lids and clips the rest of the stage to the gap.
+void StepBlink(SpriteSlot& s) {
+  const double sX = scaleX, sY = scaleY;
+  blinkOffset = static_cast<int>(blinkOffset + blinkStep);
+  bool atEnd = false;
+  if (blinkOffset <= 1) {
+    blinkOffset = 0;
+    atEnd = true;
+  } else if (blinkOffset >= 539) {
+    blinkOffset = 540;
+    atEnd = true;
+  }
+  if (atEnd) {
+    blinkStep = -blinkStep;
+    if (blinkCount > 0) {
+      --blinkCount;
+      GamePrint("残り瞬き回数は%d回だよ\n", blinkCount);
+    } else {
+      s.state = kSpriteShown;
+      SetDrawClipArea(0, 0, static_cast<int>(1920 * sX), static_cast<int>(1080 * sY));
+      GamePrint("瞬き終わり！\n");
+      scriptWait = false;
+    }
+  }
+  if (s.state == kSpriteBlink) {
+    const int v = static_cast<int>(blinkOffset * sY);
+    SetDrawClipArea(0, v, screenWidth, screenHeight - v);
+  }
+}
+
+void DrawBackground(SpriteSlot& s) {
+  const double sX = scaleX, sY = scaleY;
+  switch (s.state) {
+    case kSpriteBob:
+      DrawGraphStretched(s.x - static_cast<int>(100 * sX), s.y - static_cast<int>(100 * sX),
+                         s.x + static_cast<int>(2020 * sX), s.y + static_cast<int>(1180 * sY), s.image, 1);
+      return;
+    case kSpriteZoom: {
+      const double z = zoomFactor >= 1 ? zoomFactor : 1.0;
+      DrawGraphStretched(s.x - static_cast<int>(s.width / z * sX), s.y - static_cast<int>(s.height / z * sX),
+                         s.x + static_cast<int>((1920 / z + 1920) * sX),
+                         s.y + static_cast<int>((1080 / z + 1080) * sY), s.image, 1);
+      return;
+    }
+    case kSpriteBlink:
+      StepBlink(s);
+      break;
+    default:
+      break;
+  }
+  DrawGraphStretched(s.x, s.y, s.x + static_cast<int>(1920 * sX), s.y + static_cast<int>(1080 * sY), s.image, 1);
+}
+
+}  // namespace
+
 void LoadStageImages() {
-  // TODO
+  if (!stageImagesPending) return;
+  stageImagesPending = false;
+  LoadHudImages();
+  std::memset(charaImages, 0, sizeof charaImages);
+  pastFilterImage = LoadGraphFile("./back/past.jpg", 0);
+  runLinesImages[0] = LoadGraphFile("./back/lines_center.png", 0);
+  runLinesImages[1] = LoadGraphFile("./back/lines_center2.png", 0);
+  bloodImage = LoadGraphFile("./back/blood.png", 0);
+  blueFilterImage = LoadGraphFile("./back/blue.png", 0);
 }
 
 int RegisterCharaImage(int imageId, const char* file) {
-  // TODO
-  return -1;
+  if (imageId < 1 || imageId > kStageSlots) return -1;
+  if (file == nullptr) file = "";
+  CharaImageEntry& e = charaImages[imageId - 1];
+  ReleaseGraph(e.image);
+  e.image = LoadGraphFile(file, 0);
+  CopyBounded(e.file, file);
+  GamePrint("id は%d、ファイル名は%sでいいかな？\n", imageId, SjisForPrint(e.file));
+  if (e.image == -1) {
+    GamePrint("ごめんね、画像読み込みに失敗したみたいだ(id %d)\n", imageId);
+    e.id = 0;
+    e.image = 0;
+    return -1;
+  }
+  e.id = imageId;
+  GamePrint("セットしたIDは %d だよ\n", e.id);
+  return 0;
 }
 
 void UnregisterCharaImage(int imageId) {
-  // TODO
+  if (imageId >= 1 && imageId <= kStageSlots) {
+    for (CharaImageEntry& e : charaImages) {
+      if (e.id != imageId) continue;
+      GamePrint("ID %d のキャラ %s は控え室からも退場したよ\n", imageId, SjisForPrint(e.file));
+      ReleaseGraph(e.image);
+      FreeEntry(e);
+      return;
+    }
+  }
+  GamePrint("もしかすると控室からの完全退場に失敗したかもしれない\n");
 }
 
 int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode) {
-  // TODO
-  return -1;
+  const CharaImageEntry* e = FindCharaImage(imageId);
+  if (e == nullptr || e->image == -1) {
+    GamePrint("ID: %d の画像は登録されていないみたいだ\n", imageId);
+    return -1;
+  }
+  if (slot < 1 || slot > kStageSlots) return -1;
+  SpriteSlot& s = spriteSlots[slot - 1];
+  s.x = x;
+  s.y = y;
+  s.image = e->image;
+  s.slot = slot;
+  s.imageId = imageId;
+  int width = 0, height = 0;
+  GetGraphDimensions(s.image, &width, &height);
+  s.width = width;
+  s.height = height;
+  s.alpha = 0;
+  switch (appearMode) {
+    case 1: s.state = kSpriteAppear; break;
+    case 2: s.state = kSpriteFaceAppear; break;
+    case 3: s.state = kSpriteFocusOut; break;
+    default: break;
+  }
+  spriteOrgX[slot - 1] = x;
+  GamePrint("%d に登録した画像のVIDは%d, サイズは%d %dだよ\n", slot - 1, slot, s.width, s.height);
+  return 0;
 }
 
 void DrawStage() {
-  // TODO
+  const double sX = scaleX, sY = scaleY;
+  for (int i = 0; i < kStageSlots; ++i) {
+    SpriteSlot& s = spriteSlots[i];
+    if (s.slot == 0) continue;
+    if (allLeave && i >= 2) {
+      LeaveAtOnce(i);
+      continue;
+    }
+    if (!StepSprite(i) || s.slot == 0) continue;
+
+    const int a = currentScene == kSceneBacklog ? s.alpha / 2 : s.alpha;
+    SetDrawBrightness(a, a, a);
+    SetBlendMode(1, s.alpha);
+    if (i > 0) {
+      DrawGraphStretched(static_cast<int>(s.x * sX), static_cast<int>(s.y * sX),
+                         static_cast<int>((s.x + s.width) * sX), static_cast<int>((s.y + s.height) * sX), s.image,
+                         1);
+    } else {
+      DrawBackground(s);
+    }
+  }
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(0, 255);
+  if (spriteSlots[0].state == kSpriteBlink)
+    SetDrawClipArea(0, 0, static_cast<int>(1920 * sX), static_cast<int>(1080 * sY));
+  if (allLeave) {
+    allLeave = false;
+    GamePrint("全消し解除！・・・どう、かな？\n");
+  }
 }
 
-void ClearSpriteSlots() {
-  // TODO
-}
+void ClearSpriteSlots() { std::memset(spriteSlots, 0, sizeof spriteSlots); }
 
 SpriteSlot* FindSpriteSlot(int slot) {
-  // TODO
+  if (slot < 1 || slot > kStageSlots) return nullptr;
+  if (spriteSlots[slot - 1].slot == slot) return &spriteSlots[slot - 1];
+  for (SpriteSlot& s : spriteSlots)
+    if (s.slot == slot) return &s;
   return nullptr;
 }
 
 CharaImageEntry* FindCharaImage(int imageId) {
-  // TODO
+  if (imageId < 1 || imageId > kStageSlots) return nullptr;
+  if (charaImages[imageId - 1].id == imageId) return &charaImages[imageId - 1];
+  for (CharaImageEntry& e : charaImages)
+    if (e.id == imageId) return &e;
   return nullptr;
 }
