@@ -14,6 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/codepage.h"
 #include "core/log.h"
 #include "font_render.h"
@@ -329,12 +333,20 @@ void RegisterFontDeleter() {
   });
 }
 
-void BlitMax(std::vector<std::uint8_t>& dst, int dstWidth, const std::uint8_t* src, int width, int height,
+void BlitMax(std::vector<std::uint8_t>& dst, int dstStride, const std::uint8_t* src, int width, int height,
              int x, int y) {
   for (int row = 0; row < height; ++row) {
-    std::uint8_t* d = dst.data() + static_cast<std::size_t>(y + row) * dstWidth + x;
+    std::uint8_t* d = dst.data() + static_cast<std::size_t>(y + row) * dstStride + x;
     const std::uint8_t* s = src + static_cast<std::size_t>(row) * width;
-    for (int i = 0; i < width; ++i) d[i] = std::max(d[i], s[i]);
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= width; i += 16) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_max_epu8(a, b));
+    }
+#endif
+    for (; i < width; ++i) d[i] = std::max(d[i], s[i]);
   }
 }
 
