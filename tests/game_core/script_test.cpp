@@ -1,0 +1,187 @@
+// Route scripts: unscrambling, text-mode line ends, limits, read progress,
+// the field splitter and the label search.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/codepage.h"
+#include "game_fixture.h"
+#include "main_loop.h"
+#include "script.h"
+
+namespace {
+
+using game_fixture::GameDir;
+
+std::vector<std::string> Lines(const ScriptState& state) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < state.lineCount; ++i) lines.emplace_back(state.lines[i]);
+  return lines;
+}
+
+int Load(const GameDir& dir, const char* path) {
+  int result = 0;
+  game_fixture::InDirectory(dir, [&] { result = LoadScript(path, &scriptState); });
+  return result;
+}
+
+// The file bytes of text lines scrambled with elem/key, line ends raw LF.
+std::string Scramble(const std::vector<std::string>& lines, int elem, int key) {
+  std::vector<std::uint8_t> bytes;
+  EXPECT_TRUE(script_writer::ScrambleScript(lines, elem, key, &bytes));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(ScriptLoad, UnscramblesWithEitherLineEndAndSkipsBlankLines) {
+  const std::string sjis = core::Utf8ToSjis("@@message,mess,機械の声$院内$ァ");
+  const std::vector<std::string> text = {"@@label start", "", "", sjis, "", "@@end"};
+  const std::vector<std::string> expected = {"@@label start", sjis, "@@end"};
+  for (bool crlf : {false, true}) {
+    game_fixture::Setup setup;
+    setup.description.scenarios = {{"./script/a.rvk5", 7}};
+    GameDir dir("script-load", setup);
+    script_writer::Options options;
+    options.crlf = crlf;
+    ASSERT_TRUE(dir.WriteScript("script/a.rvk5", text, options)) << dir.error();
+    EXPECT_EQ(Load(dir, "./script/a.rvk5"), 0);
+    EXPECT_EQ(Lines(scriptState), expected) << "crlf " << crlf;
+    EXPECT_EQ(scriptState.currentLine, 0);
+    EXPECT_STREQ(scriptState.name, "./script/a.rvk5");
+    EXPECT_STREQ(scriptState.fileName, "a.rvk5");
+    EXPECT_EQ(readProgressLine, 7);
+  }
+}
+
+TEST(ScriptLoad, DropsALastLineWithoutLineEnd) {
+  GameDir dir("script-last");
+  script_writer::Options options;
+  options.finalLineEnd = false;
+  ASSERT_TRUE(dir.WriteScript("script/a.rvk5", {"one", "two", "three"}, options));
+  EXPECT_EQ(Load(dir, "./script/a.rvk5"), 0);
+  EXPECT_EQ(Lines(scriptState), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(scriptState.lines[2][0], '\0');
+  EXPECT_EQ(readProgressLine, 0);   // no t_scenario row for this path
+}
+
+TEST(ScriptLoad, UnscrambledLineFeedEndsALineAndCtrlZEndsTheInput) {
+  GameDir dir("script-bytes");
+  const int elem = dir.elem();
+  const int key = dir.key();
+  // "ab" then, at position 2 (even), the raw byte that unscrambles to 10.
+  std::string bytes = Scramble({"ab"}, elem, key);
+  bytes.pop_back();                                      // its raw LF
+  bytes += static_cast<char>((10 + key) & 0xFF);
+  bytes += Scramble({"cd", "ef"}, elem, key);
+  bytes += '\x1a';
+  bytes += Scramble({"never"}, elem, key);
+  ASSERT_TRUE(dir.WriteFile("script/a.rvk5", bytes));
+  EXPECT_EQ(Load(dir, "./script/a.rvk5"), 0);
+  EXPECT_EQ(Lines(scriptState), (std::vector<std::string>{"ab", "cd", "ef"}));
+}
+
+TEST(ScriptLoad, WithoutVectorBytesAreTakenAsTheyStand) {
+  game_fixture::Setup setup;
+  setup.writeVector = false;
+  GameDir dir("script-plain", setup);
+  // A CR before LF belongs to the line end; any other CR is text.
+  ASSERT_TRUE(dir.WriteFile("script/a.rvk5", "a\rb\r\nx\r\r\nlast\n"));
+  EXPECT_EQ(Load(dir, "./script/a.rvk5"), 0);
+  EXPECT_EQ(Lines(scriptState), (std::vector<std::string>{"a\rb", "x\r", "last"}));
+  // The writer keeps a text CR at a line end by ending that line with CR LF.
+  ASSERT_TRUE(script_writer::WriteScript(dir.File("script/b.rvk5"), {"y\r", "z"}, 0, 0));
+  EXPECT_EQ(Load(dir, "./script/b.rvk5"), 0);
+  EXPECT_EQ(Lines(scriptState), (std::vector<std::string>{"y\r", "z"}));
+}
+
+TEST(ScriptLoad, CutsOverlongLinesAndKeepsAtMostTheLineLimit) {
+  GameDir dir("script-limits");
+  std::string longLine(kScriptLineSize + 500, 'x');
+  longLine[kScriptLineSize - 2] = 'y';   // last byte kept
+  longLine[kScriptLineSize - 1] = 'z';   // first byte cut
+  std::vector<std::string> text = {longLine, "after"};
+  for (int i = 0; i < kScriptMaxLines; ++i) text.push_back("l" + std::to_string(i));
+  ASSERT_TRUE(dir.WriteScript("script/a.rvk5", text));
+  EXPECT_EQ(Load(dir, "./script/a.rvk5"), 0);
+  ASSERT_EQ(scriptState.lineCount, kScriptMaxLines);
+  EXPECT_EQ(std::strlen(scriptState.lines[0]), static_cast<std::size_t>(kScriptLineSize - 1));
+  EXPECT_EQ(scriptState.lines[0][kScriptLineSize - 2], 'y');
+  EXPECT_STREQ(scriptState.lines[1], "after");
+  EXPECT_STREQ(scriptState.lines[kScriptMaxLines - 1], "l29997");
+}
+
+TEST(ScriptLoad, MissingFileLeavesAnEmptyScriptAndTheTitle) {
+  GameDir dir("script-missing");
+  ASSERT_TRUE(dir.WriteScript("script/a.rvk5", {"one", "two"}));
+  ASSERT_EQ(Load(dir, "./script/a.rvk5"), 0);
+  currentScene = kSceneStory;
+  EXPECT_EQ(Load(dir, "./script/none.rvk5"), -1);
+  EXPECT_EQ(currentScene, kSceneTitle);
+  EXPECT_EQ(scriptState.lineCount, 0);
+  EXPECT_EQ(scriptState.lines[0][0], '\0');
+  EXPECT_EQ(FindLabel("x", &scriptState), -1);
+}
+
+std::vector<std::string> Split(const char* source, const char* delimiters, int count,
+                               char** tokens = fieldTokens) {
+  SplitLine(source, tokens, delimiters, count);
+  std::vector<std::string> parts;
+  for (int i = 0; i < count; ++i) parts.emplace_back(tokens[i]);
+  return parts;
+}
+
+TEST(SplitLine, FieldRules) {
+  struct Case {
+    const char* source;
+    const char* delimiters;
+    int count;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"@@chara,1,2,,4", ",", 6, {"@@chara", "1", "2", "4", "", ""}},
+      {",,a,,b,", ",", 3, {"a", "b", ""}},
+      {"a$b$c$d", "$", 2, {"a", "b"}},
+      {"", ",", 2, {"", ""}},
+      {"@@label  name  ", " ", 3, {"@@label", "name", ""}},
+      {"a,b c", ", ", 3, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Split(c.source, c.delimiters, c.count), c.parts) << c.source;
+}
+
+TEST(SplitLine, AtSignInsideADoubleByteCharacterDoesNotSplit) {
+  // 機 (8B 40), 院 (89 40) and ァ (83 40) end with the byte of '@'.
+  const std::string text = core::Utf8ToSjis("機械と院ァ");
+  const std::string field = text + "@@next";
+  EXPECT_EQ(Split(field.c_str(), "@", 2, choiceTokens), (std::vector<std::string>{text, "next"}));
+}
+
+TEST(SplitLine, LeavesSourceAndTokensBeyondCountAlone) {
+  char source[] = "a,b,c";
+  std::strcpy(fieldTokens[1], "keep");
+  SplitLine(source, fieldTokens, ",", 0);
+  EXPECT_STREQ(fieldTokens[1], "keep");
+  SplitLine(source, fieldTokens, ",", 1);
+  EXPECT_STREQ(fieldTokens[0], "a");
+  EXPECT_STREQ(fieldTokens[1], "keep");
+  EXPECT_STREQ(source, "a,b,c");
+}
+
+void SetScript(const std::vector<std::string>& lines) {
+  std::memset(&scriptState, 0, sizeof scriptState);
+  for (std::size_t i = 0; i < lines.size(); ++i) std::strcpy(scriptState.lines[i], lines[i].c_str());
+  scriptState.lineCount = static_cast<int>(lines.size());
+}
+
+TEST(FindLabel, FirstMatchBlankLineAndMisses) {
+  SetScript({"@@message,a", "@@label one", "@@label two", "@@label one", "@@labelx three"});
+  EXPECT_EQ(FindLabel("one", &scriptState), 1);
+  EXPECT_EQ(FindLabel("two", &scriptState), 2);
+  EXPECT_EQ(FindLabel("three", &scriptState), -1);
+  EXPECT_EQ(FindLabel("on", &scriptState), -1);
+  SetScript({"@@message,a", "   ", "@@label one"});
+  EXPECT_EQ(FindLabel("one", &scriptState), 0);
+  SetScript({});
+  EXPECT_EQ(FindLabel("one", &scriptState), -1);
+}
+
+}  // namespace
