@@ -37,8 +37,9 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -53,17 +54,19 @@ namespace {
 // ---------------------------------------------------------------------------
 // Worker pool.
 
+// Workers spin briefly after each job so the next drawing call of a frame
+// starts at once, then sleep until more work comes. A job is published as
+// one 64-bit word (generation, band count, next band) that bands are claimed
+// from with compare-and-swap.
 class BandPool {
  public:
   explicit BandPool(int threads) {
     for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
   }
   ~BandPool() {
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      stop_ = true;
-    }
-    wake_.notify_all();
+    stop_.store(true);
+    wakeups_.fetch_add(1);
+    wakeups_.notify_all();
     for (auto& t : workers_) t.join();
   }
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
@@ -74,49 +77,78 @@ class BandPool {
       for (int i = 0; i < count; ++i) fn(i);
       return;
     }
-    std::unique_lock<std::mutex> guard(lock_);
-    job_ = &fn;
-    jobCount_ = count;
-    next_ = 0;
-    remaining_ = count;
-    guard.unlock();
-    wake_.notify_all();
-    guard.lock();
-    while (next_ < jobCount_) {
-      const int index = next_++;
-      guard.unlock();
-      fn(index);
-      guard.lock();
-      --remaining_;
+    count = std::min(count, 0xFFFF);
+    job_.store(&fn, std::memory_order_relaxed);
+    remaining_.store(count, std::memory_order_relaxed);
+    const std::uint64_t gen = (state_.load(std::memory_order_relaxed) >> 32) + 1;
+    state_.store((gen << 32) | (static_cast<std::uint64_t>(count) << 16));
+    if (sleepers_.load() > 0) {
+      wakeups_.fetch_add(1);
+      wakeups_.notify_all();
     }
-    done_.wait(guard, [this] { return remaining_ == 0; });
-    job_ = nullptr;
+    RunClaimed();
+    for (int spin = 0; remaining_.load(std::memory_order_acquire) != 0; ++spin) Pause(spin);
   }
 
  private:
-  void WorkerLoop() {
-    std::unique_lock<std::mutex> guard(lock_);
+  static void Pause(int spin) {
+#if defined(__SSE2__)
+    if (spin < 2048) {
+      _mm_pause();
+      return;
+    }
+#endif
+    (void)spin;
+    std::this_thread::yield();
+  }
+
+  // Claims and runs bands of the published job until none is left.
+  void RunClaimed() {
+    std::uint64_t s = state_.load(std::memory_order_acquire);
     for (;;) {
-      wake_.wait(guard, [this] { return stop_ || (job_ != nullptr && next_ < jobCount_); });
-      if (stop_) return;
-      const int index = next_++;
-      const auto* fn = job_;
-      guard.unlock();
-      (*fn)(index);
-      guard.lock();
-      if (--remaining_ == 0) done_.notify_all();
+      const std::uint64_t count = (s >> 16) & 0xFFFF, index = s & 0xFFFF;
+      if (index >= count) return;
+      const auto* fn = job_.load(std::memory_order_acquire);
+      if (state_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        (*fn)(static_cast<int>(index));
+        remaining_.fetch_sub(1, std::memory_order_acq_rel);
+        s = state_.load(std::memory_order_acquire);
+      }
+    }
+  }
+
+  void WorkerLoop() {
+    std::uint64_t seen = state_.load() >> 32;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      const auto start = std::chrono::steady_clock::now();
+      bool fresh = false;
+      for (int spin = 0; !stop_.load(std::memory_order_relaxed); ++spin) {
+        if ((state_.load(std::memory_order_acquire) >> 32) != seen) {
+          fresh = true;
+          break;
+        }
+        if ((spin & 63) == 63 && std::chrono::steady_clock::now() - start > std::chrono::microseconds(300)) break;
+        Pause(spin);
+      }
+      if (!fresh) {
+        const std::uint32_t ticket = wakeups_.load();
+        sleepers_.fetch_add(1);
+        if ((state_.load() >> 32) == seen && !stop_.load()) wakeups_.wait(ticket);
+        sleepers_.fetch_sub(1);
+        continue;
+      }
+      seen = state_.load(std::memory_order_acquire) >> 32;
+      RunClaimed();
     }
   }
 
   std::vector<std::thread> workers_;
-  std::mutex lock_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(int)>* job_ = nullptr;
-  int jobCount_ = 0;
-  int next_ = 0;
-  int remaining_ = 0;
-  bool stop_ = false;
+  std::atomic<std::uint64_t> state_{0};  // generation << 32 | band count << 16 | next band
+  std::atomic<const std::function<void(int)>*> job_{nullptr};
+  std::atomic<int> remaining_{0};
+  std::atomic<int> sleepers_{0};
+  std::atomic<std::uint32_t> wakeups_{0};
+  std::atomic<bool> stop_{false};
 };
 
 std::mutex g_poolLock;
@@ -498,7 +530,7 @@ void Compose(Surface& target, bool targetHasAlpha, const Rect& area, const Sourc
     plan.fast = !bright && (plan.op == Op::Over || addKeepsAlpha) &&
                 (coverage.kind != Coverage::Kind::Mask || plan.k == 255);
   }
-  const int minRows = std::max(16, 65536 / std::max(1, area.Width()));
+  const int minRows = std::max(4, 16384 / std::max(1, area.Width()));
   RunRowBands(area.y1, area.y2, minRows, [&](int y0, int y1) {
     if (plan.fast)
       ComposeFast(plan, y0, y1);
