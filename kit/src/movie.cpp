@@ -151,6 +151,7 @@ class Movie : public FrameSource {
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<VideoFrame> queue_;
+  std::vector<std::vector<std::uint32_t>> spare_;   // pixel buffers to reuse
   std::thread worker_;
   bool quit_ = false;
   bool eof_ = false;
@@ -315,6 +316,13 @@ bool Movie::DecodeVideo(AVFrame* frame) {
 
   VideoFrame out;
   out.ptsMs = ms;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!spare_.empty()) {
+      out.pixels = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
   out.pixels.resize(static_cast<std::size_t>(width_) * height_);
   sws_ = sws_getCachedContext(sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                               width_, height_, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -517,10 +525,16 @@ void Movie::Update(Surface& target) {
   if (queue_.empty() || queue_.front().ptsMs > clock) return;
   VideoFrame frame = std::move(queue_.front());
   queue_.pop_front();
+  // The converter writes opaque pixels: the frame's buffer becomes the
+  // graph's, and the graph's old one goes back to the worker.
+  if (target.stride == width_ && frame.pixels.size() == target.pixels.size()) {
+    target.pixels.swap(frame.pixels);
+    if (spare_.size() < 2) spare_.push_back(std::move(frame.pixels));
+  } else {
+    std::memcpy(target.pixels.data(), frame.pixels.data(), std::min(frame.pixels.size(), target.pixels.size()) * 4);
+  }
   guard.unlock();
   changed_.notify_all();
-  for (auto& p : frame.pixels) p |= 0xFF000000u;
-  std::memcpy(target.pixels.data(), frame.pixels.data(), frame.pixels.size() * 4);
 }
 
 int Movie::State() {

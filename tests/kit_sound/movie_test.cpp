@@ -13,6 +13,7 @@
 #include "kit/test_audio.h"
 #include "kit/test_hook.h"
 #include "media_fixtures.h"
+#include "surface.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ TEST_F(MovieTest, FramesFollowTheClockAndTheStateEnds) {
     for (int i = 0; i < spec.frames; ++i) {
       kit::test::AdvanceClock(start + i * 100 + 50 - kit::test::Now());
       EXPECT_TRUE(Near(DrawnColour(movie), mf::MovieFrameColour(i))) << "frame " << i;
+      EXPECT_EQ(kit::GetGraph(movie)->surface.pixels[0] >> 24, 0xFFu) << "movie pixels are opaque";
       EXPECT_EQ(GetGraphMovieState(movie), 1);
     }
     kit::test::AdvanceClock(100);
