@@ -117,6 +117,7 @@ int RunGame(const GameDir& dir, const RunOptions& options) {
     kit::test::EnableTestMode();
     kit::test::SetMessageBoxAnswer(options.messageBoxAnswer);
     kit::test::SetDesktopSize(options.desktopWidth, options.desktopHeight);
+    if (options.enterHeldCalls > 0) kit::test::HoldEnterForAsyncCalls(options.enterHeldCalls);
     std::function<void(kit::test::Frame&)> hook = options.hook;
     std::uint64_t maxFrames = options.maxFrames;
     kit::test::SetFrameHook([hook, maxFrames](kit::test::Frame& frame) {

@@ -96,6 +96,8 @@ struct RunOptions {
   int messageBoxAnswer = IDNO;       // the window-size question's answer
   int desktopWidth = 1920;
   int desktopHeight = 1080;
+  // Enter reported held by GetAsyncKeyState for this many calls.
+  int enterHeldCalls = 0;
   // Called once per pumped frame, before the game reads its input.
   std::function<void(kit::test::Frame&)> hook;
   // Safety net: the window is closed at this frame when the test has not
