@@ -195,10 +195,16 @@ int DrawCircleShape(int x, int y, int radius, unsigned int colour, int filled, i
     const long long outer = kit::ISqrt(r * r - dy * dy);
     const long long hole = inner >= 0 && dy * dy <= inner * inner ? kit::ISqrt(inner * inner - dy * dy) : -1;
     std::uint8_t* row = mask.data() + static_cast<std::size_t>(py - area.y1) * stride;
-    const long long from = std::max<long long>(x - outer, area.x1), to = std::min<long long>(x + outer + 1, area.x2);
-    for (long long px = from; px < to; ++px) {
-      const long long dx = px - x;
-      if (hole < 0 || dx < -hole || dx > hole) row[px - area.x1] = 255;
+    auto span = [&](long long from, long long to) {  // [from, to) in screen x
+      from = std::max<long long>(from, area.x1);
+      to = std::min<long long>(to, area.x2);
+      if (to > from) std::fill(row + (from - area.x1), row + (to - area.x1), 255);
+    };
+    if (hole < 0) {
+      span(x - outer, x + outer + 1);
+    } else {
+      span(x - outer, x - hole);
+      span(x + hole + 1, x + outer + 1);
     }
   }
   kit::draw::Source s;

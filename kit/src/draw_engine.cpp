@@ -488,11 +488,24 @@ Rect Intersect(const Rect& a, const Rect& b) {
   return r;
 }
 
-void Compose(Surface& target, bool targetHasAlpha, const Rect& area, const Source& source, const Coverage& coverage,
-             const DrawState& state) {
+void Compose(Surface& target, bool targetHasAlpha, const Rect& area, const Source& sourceIn,
+             const Coverage& coverage, const DrawState& state) {
   if (area.Empty() || target.pixels.empty()) return;
-  if (source.surface && (source.surface->width <= 0 || source.surface->height <= 0 || source.surface->pixels.empty()))
+  if (sourceIn.surface && (sourceIn.surface->width <= 0 || sourceIn.surface->height <= 0 ||
+                           sourceIn.surface->pixels.empty()))
     return;
+  // A picture drawn onto itself is read from a snapshot, so that bands
+  // never read rows another band has already written.
+  Source snapshotSource;
+  Surface snapshot;
+  const Source* chosen = &sourceIn;
+  if (sourceIn.surface == &target) {
+    snapshot = target;
+    snapshotSource = sourceIn;
+    snapshotSource.surface = &snapshot;
+    chosen = &snapshotSource;
+  }
+  const Source& source = *chosen;
   Plan plan;
   plan.target = &target;
   plan.targetHasAlpha = targetHasAlpha;

@@ -1,5 +1,8 @@
 // Draw targets, derived graphs, the blur, picture files, and thread-count
 // independence.
+#include <SDL.h>
+#include <SDL_image.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -143,6 +146,40 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   const std::uint32_t grey = (250 * 77 + 20 * 151 + 30 * 28 + 128) >> 8;
   EXPECT_EQ(kit::GetGraph(blend)->surface.pixels[0], grey * 0x01010101u);
 
+  // JPEG pictures load opaque.
+  const std::string jpg = dir.File("flat.jpg");
+  {
+    SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 40, 120, 200));
+    ASSERT_EQ(IMG_SaveJPG(flat, jpg.c_str(), 95), 0);
+    SDL_FreeSurface(flat);
+  }
+  const int photo = LoadGraphFile(jpg.c_str(), 0);
+  ASSERT_GT(photo, 0);
+  EXPECT_FALSE(kit::GetGraph(photo)->hasAlpha);
+  const std::uint32_t p = kit::GetGraph(photo)->surface.pixels[8 * 16 + 8];
+  EXPECT_EQ(Chan(p, 3), 255u);
+  EXPECT_NEAR(static_cast<int>(Chan(p, 2)), 40, 3);
+  EXPECT_NEAR(static_cast<int>(Chan(p, 0)), 200, 3);
+
+  // An uncompressed 2 x 1 RGB TIFF.
+  {
+    std::string tif("II*\0\x08\0\0\0", 8);
+    auto put16 = [&](unsigned v) { tif += static_cast<char>(v & 255), tif += static_cast<char>(v >> 8); };
+    auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+    const unsigned entries[][4] = {{256, 3, 1, 2},   {257, 3, 1, 1}, {258, 3, 3, 122}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                                   {273, 4, 1, 128}, {277, 3, 1, 3}, {278, 3, 1, 1},   {279, 4, 1, 6}};
+    put16(9);
+    for (const auto& e : entries) put16(e[0]), put16(e[1]), put32(e[2]), put32(e[3]);
+    put32(0);
+    put16(8), put16(8), put16(8);
+    tif += std::string("\xFF\x00\x00\x00\x80\xFF", 6);
+    std::ofstream(dir.File("two.tif"), std::ios::binary) << tif;
+  }
+  const int tiff = LoadGraphFile(dir.File("two.tif").c_str(), 0);
+  ASSERT_GT(tiff, 0);
+  EXPECT_EQ(kit::GetGraph(tiff)->surface.pixels, (std::vector<std::uint32_t>{0xFFFF0000u, 0xFF0080FFu}));
+
   // Damaged, empty and missing files give -1.
   std::string bytes;
   {
@@ -159,6 +196,40 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   }
   EXPECT_EQ(SaveScreenRectToPng(8, 0, 9, 4, dir.File("none.png").c_str(), -1), -1);
   EXPECT_EQ(SaveScreenRectToPng(0, 0, 4, 4, dir.File("no/such/dir.png").c_str(), -1), -1);
+}
+
+// A movie graph's frame source refreshes the picture before each drawing.
+class CountingFrames : public kit::FrameSource {
+ public:
+  void Update(kit::Surface& target) override {
+    ++updates;
+    if (target.width != 2) target.Resize(2, 2);
+    std::fill(target.pixels.begin(), target.pixels.end(), Argb(255, 0, updates * 10, 0));
+  }
+  int updates = 0;
+};
+
+TEST_F(DrawTest, MovieFramesAndDrawingOntoItself) {
+  auto movie = std::make_shared<kit::Graph>();
+  auto frames = std::make_shared<CountingFrames>();
+  movie->frames = frames;
+  const int handle = kit::AddGraph(movie);
+  SetBlendMode(0, 0);
+  DrawGraphStretched(0, 0, 4, 4, handle, 0);
+  DrawGraphStretched(0, 0, 4, 4, handle, 0);
+  EXPECT_EQ(frames->updates, 2);
+  EXPECT_EQ(At(3, 3), Argb(255, 0, 20, 0));
+
+  // A target drawn onto itself reads its pixels as they were before.
+  Start(64, 64);
+  const int target = CreateDrawTargetGraph(64, 64, 0);
+  SetDrawTarget(target);
+  for (int y = 0; y < 64; ++y) DrawFilledRectangle(0, y, 64, y + 1, GetColorValue(y * 4, 0, 0));
+  auto before = kit::GetGraph(target)->surface.pixels;
+  kit::CurrentDrawState().samplingMode = 0;
+  DrawGraphStretched(0, 64, 64, 0, target, 0);  // upside down
+  const auto& after = kit::GetGraph(target)->surface.pixels;
+  for (int y = 0; y < 64; ++y) ASSERT_EQ(after[y * 64 + 5], before[(63 - y) * 64 + 5]) << y;
 }
 
 // One busy frame: every kind of drawing, composed with 1, 3 and 8 threads.
