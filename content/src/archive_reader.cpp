@@ -21,6 +21,7 @@ using content::IsZeroChar;
 
 constexpr const char* kTag = "KitArchive";
 constexpr std::uint64_t kAllBits = ~0ull;
+constexpr std::uint64_t kMaxLzExpansion = 2732;
 
 struct DirectoryEntry {
   std::uint64_t ownEntry;
@@ -647,6 +648,9 @@ int OpenFileInArchive(ArchiveFile* file, Archive* archive, const char* name, int
   std::uint64_t total = archive->image ? archive->imageSize : archive->archiveFileSize;
   std::uint64_t readable = (at < archive->header.dataStart || at > total) ? 0 : total - at;
   std::uint64_t blockBytes = e.packedSize < readable ? e.packedSize : readable;
+  // A block yields at most 8195 bytes for every 3 code bytes; a stated size far
+  // beyond that comes from a damaged entry and is treated as no memory.
+  if (e.size / kMaxLzExpansion > blockBytes + 1) return fail();
   file->unpackedData = static_cast<std::uint8_t*>(KitCalloc(e.size ? e.size : 1, kTag));
   file->packedBuffer = static_cast<std::uint8_t*>(KitAlloc(blockBytes ? blockBytes : 1, kTag));
   if (!file->unpackedData || !file->packedBuffer) return fail();

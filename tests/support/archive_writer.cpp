@@ -89,6 +89,8 @@ ArchiveWriter::ArchiveWriter(ArchiveWriterOptions options)
 }
 
 ArchiveWriter::~ArchiveWriter() = default;
+ArchiveWriter::ArchiveWriter(ArchiveWriter&&) noexcept = default;
+ArchiveWriter& ArchiveWriter::operator=(ArchiveWriter&&) noexcept = default;
 
 ArchiveWriter::Node* ArchiveWriter::Directory(const std::string& path) {
   Node* dir = root_.get();

@@ -23,6 +23,8 @@ class ArchiveWriter {
  public:
   explicit ArchiveWriter(ArchiveWriterOptions options = {});
   ~ArchiveWriter();
+  ArchiveWriter(ArchiveWriter&&) noexcept;
+  ArchiveWriter& operator=(ArchiveWriter&&) noexcept;
 
   // Adds a file; path is UTF-8 with '/' or '\' between folders ("sub/x.png").
   // Folders on the way are created. `pack` stores the file as an LZ block
