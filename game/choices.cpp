@@ -1,32 +1,113 @@
 // Choices and the choice display.
 #include "choices.h"
 
+#include <cstring>
+
+#include "kit/kit.h"
+#include "message_window.h"
+#include "script.h"
+#include "text.h"
+
 ChoiceRecord choices[4] = {};
 int choicePending = 0;
 int choiceCount = 0;
 GraphHandle choiceImages[2][3] = {};
 int choiceDisplayArmed = 0;
+int choiceRowCount = 0;
+bool choiceImagesLoaded = false;
 GraphHandle choiceRowImages[3] = {};
 char choiceRowTexts[4][100] = {};
 ColourValue choiceTextColour = 0;
 
+namespace {
+
+// Rows are laid out in window pixels, not scaled; edges inclusive.
+constexpr int kRowLeft = 310;
+constexpr int kRowRight = 1610;
+int RowTop(int row) { return 100 + 100 * row; }
+bool IsOverRow(int row, int x, int y) {
+  return x >= kRowLeft && x <= kRowRight && y >= RowTop(row) && y <= RowTop(row) + 100;
+}
+
+void ClearRows() {
+  std::memset(choiceRowTexts, 0, sizeof choiceRowTexts);
+  choiceDisplayArmed = 0;
+}
+
+}  // namespace
+
 void LoadChoiceImages() {
-  // TODO
+  if (!choiceImagesLoaded) {
+    choiceImagesLoaded = true;
+    choiceImages[0][0] = LoadGraphFile("./01/Choice_Off.png", 0);
+    choiceImages[0][1] = LoadGraphFile("./01/Choice_On.png", 0);
+    choiceImages[0][2] = LoadGraphFile("./01/Choice_Over.png", 0);
+    choiceImages[1][0] = LoadGraphFile("./01/Choice_Off2.png", 0);
+    choiceImages[1][1] = LoadGraphFile("./01/Choice_On2.png", 0);
+    choiceImages[1][2] = LoadGraphFile("./01/Choice_Over2.png", 0);
+  }
+  choiceTextColour = GetColorValue(255, 255, 255);
+  ClearRows();
 }
 
 void DrawChoices() {
-  // TODO
+  if (choiceDisplayArmed == 0) return;
+  for (int row = 1; row <= 3; ++row) {
+    int x = 0, y = 0;
+    GetMousePosition(&x, &y);
+    SetBlendMode(1, IsOverRow(row, x, y) ? 255 : 128);
+    const GraphHandle picture = choiceRowImages[row - 1];
+    int width = 0, height = 0;
+    if (picture > 0 && GetGraphDimensions(picture, &width, &height) == 0) {
+      DrawGraphStretched(kRowLeft, RowTop(row), kRowLeft + width, RowTop(row) + height, picture, 1);
+    }
+  }
+  SetBlendMode(0, 0);
+  for (int row = 1; row <= 3; ++row) {
+    if (choiceRowTexts[row - 1][0] == '\0') continue;
+    DrawStringDefaultFont(360, 130 + 100 * row, choiceRowTexts[row - 1], choiceTextColour, 0);
+  }
 }
 
 int PollChoiceClick() {
-  // TODO
+  if (choiceDisplayArmed == 0 || (GetMouseButtons() & 1) == 0) return 0;
+  int x = 0, y = 0;
+  GetMousePosition(&x, &y);
+  for (int row = 1; row <= choiceRowCount && row <= 3; ++row) {
+    if (!IsOverRow(row, x, y)) continue;
+    ClearRows();
+    return row;
+  }
   return 0;
 }
 
 void ArmChoiceDisplay() {
-  // TODO
+  // Each stored choice (at most three) gets a row with the idle picture of the
+  // viewpoint's set; rows without a choice show nothing and take no click.
+  const int set = viewpoint == 1 ? 1 : 0;
+  ClearRows();
+  choiceRowCount = choiceCount < 3 ? choiceCount : 3;
+  for (int row = 0; row < 3; ++row) {
+    if (row < choiceRowCount) {
+      choiceRowImages[row] = choiceImages[set][0];
+      CopyBounded(choiceRowTexts[row], sizeof choiceRowTexts[row], choices[row].text);
+    } else {
+      choiceRowImages[row] = -1;
+    }
+  }
+  choiceDisplayArmed = 1;
 }
 
 void HandleChoicePoll() {
-  // TODO
+  const int row = PollChoiceClick();
+  if (row == 0) return;
+  const char* label = choices[row - 1].label;
+  const int line = FindLabel(label, &scriptState);
+  if (line == -1) {
+    GamePrint("スクリプトエラー；条件分岐のラベルが間違っているよ(%d 行目 %s )\n", line,
+              SjisForPrint(label));
+    return;
+  }
+  scriptState.currentLine = line;
+  choicePending = 0;
 }

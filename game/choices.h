@@ -15,6 +15,8 @@ extern int choiceCount;          // choices stored by the last "@@select"
 // [set][0 idle, 1 pressed, 2 hovered]; set 1 is the "2" set.
 extern GraphHandle choiceImages[2][3];
 extern int choiceDisplayArmed;
+extern int choiceRowCount;       // rows 1..choiceRowCount show a choice and take clicks
+extern bool choiceImagesLoaded;
 extern GraphHandle choiceRowImages[3];
 extern char choiceRowTexts[4][100];
 extern ColourValue choiceTextColour;

@@ -1,162 +1,609 @@
 // The script interpreter: stage, sound and cockpit commands.
+#include <cstring>
+#include <string>
+
+#include "cockpit.h"
+#include "database.h"
+#include "effects.h"
 #include "interpreter.h"
+#include "kit/kit.h"
+#include "load_game.h"
+#include "main_loop.h"
+#include "message_window.h"
+#include "settings.h"
+#include "sjis_text.h"
+#include "sound.h"
+#include "stage.h"
+#include "story_input.h"
+#include "text.h"
+
+void StopScriptBgm() {
+  StopSoundHandle(bgmHandle);
+  DeleteKitHandle(bgmHandle, 0);
+  CopyBounded(bgmName, "NULL");
+}
+
+void LoadScriptSoundEffect(const char* file, bool play) {
+  if (seNextIndex >= 10 || seNextIndex < 0) seNextIndex = 0;
+  SoundHandle& handle = seHandles[seNextIndex];
+  if (handle > 0) DeleteKitHandle(handle, 0);
+  handle = LoadSoundFile(file, 3, -1);
+  SetSoundHandleVolume(ScriptVolume(seVolume), handle);
+  if (play) {
+    PlaySoundHandle(handle, 1, 1);
+    GamePrint("se %s を再生してみるよ\n", SjisForPrint(file));
+  } else {
+    GamePrint("スキップ中だからse %sはスルーしたよ\n", SjisForPrint(file));
+  }
+  ++seNextIndex;
+}
+
+namespace {
+
+void SetSlotState(int slot, int spriteState) {
+  if (SpriteSlot* sprite = FindSpriteSlot(slot)) sprite->state = spriteState;
+}
+
+bool IsNoPictureWord(const char* word) {
+  return word[0] == '\0' || std::strcmp(word, "null") == 0 || std::strcmp(word, "NULL") == 0 ||
+         std::strcmp(word, kSjisBlackWord) == 0;
+}
+
+}  // namespace
+
+// Character images and background.
 
 int RunCharaCommand(ScriptState* state) {
-  // TODO: "@@chara"
-  return 0;
+  (void)state;
+  const int x = ScriptFieldNumber(1);
+  const int y = ScriptFieldNumber(2);
+  const int id = ScriptFieldNumber(3);
+  const int slot = ScriptFieldNumber(4);
+  const char* file = ScriptField(5);
+  if (std::strcmp(file, "bstop") == 0) StopScriptBgm();
+  GamePrint("立ち絵: %s を座標(%d,%d)に表示するよ\n", SjisForPrint(file), x, y);
+  RegisterCharaImage(id, file);
+  ShowCharaImage(id, slot, x, y, 1);
+  ++spriteCount;
+  return 1;
+}
+
+int RunCharaloadCommand(ScriptState* state) {
+  (void)state;
+  ShowCharaImage(ScriptFieldNumber(1), ScriptFieldNumber(2), ScriptFieldNumber(3),
+                 ScriptFieldNumber(4), 1);
+  ++spriteCount;
+  return 1;
 }
 
 int RunBackCommand(ScriptState* state) {
-  // TODO: "@@back"
+  (void)state;
+  if (transitionMode != 1) StartAttackEffect("", 1, 0);
+
+  if (HasScriptField(2)) {
+    int last = 2;
+    for (int i = 3; i < kTokenCount && HasScriptField(i); ++i) last = i;
+    const char* word = ScriptField(last);
+    if (std::strcmp(word, "now") == 0) {
+      if (overlayEffect == kEffectPast) {
+        pastFlag = false;
+        overlayEffect = kEffectNone;
+      }
+    } else if (std::strcmp(word, "past") == 0) {
+      pastFlag = true;
+      overlayEffect = kEffectPast;
+    } else if (std::strcmp(word, "blue") == 0) {
+      blueFlag = true;
+      if (overlayEffect == kEffectNone) overlayEffect = kEffectBlue;
+    }
+  } else if (spriteCount != 0) {
+    GamePrint("%d人･･････誰かいるみたいだね、退場してもらおうか\n", spriteCount);
+    ClearSpriteSlots();
+    spriteCount = 0;
+  }
+
+  const bool picture = !IsNoPictureWord(ScriptField(1));
+  if (picture) {
+    RegisterCharaImage(1, ScriptField(1));
+  } else {
+    savedBackgroundName[0] = '\0';
+    GamePrint("背景黒くしていいんだよね？\n");
+    SetSlotState(1, kSpriteLeave);
+  }
+
+  const SoundHandle lastSe = seHandles[seNextIndex > 0 && seNextIndex <= 10 ? seNextIndex - 1 : 9];
+  if (GetSoundHandlePlayState(lastSe) != 0) {
+    StopSoundHandle(lastSe);
+    DeleteKitHandle(lastSe, 0);
+  }
+
+  if (ScriptFieldIs(2, "pout")) {
+    if (picture) ShowCharaImage(1, 1, 0, 0, 3);
+    if (ScriptFieldIs(3, "bstop") && GetSoundHandlePlayState(bgmHandle) != 0) StopScriptBgm();
+  } else {
+    if (ScriptFieldIs(2, "bstop") && GetSoundHandlePlayState(bgmHandle) != 0) StopScriptBgm();
+    if (picture) ShowCharaImage(1, 1, 0, 0, 1);
+  }
+  return 1;
+}
+
+int RunChangefaceCommand(ScriptState* state) {
+  (void)state;
+  GamePrint("表情変化をしてみようか\n");
+  const int oldSlot = ScriptFieldNumber(1);
+  const int newId = ScriptFieldNumber(2);
+  const char* file = ScriptField(3);
+
+  int x = 0, y = 0;
+  for (int i = 2; i < kStageSlots; ++i) {
+    SpriteSlot& sprite = spriteSlots[i];
+    if (sprite.slot != oldSlot || oldSlot == 0) continue;
+    x = sprite.x;
+    y = sprite.y;
+    sprite.state = kSpriteFaceChangeOut;
+    GamePrint("表情変化前に指定したグラフィック%dが見つかったよ\n", sprite.slot - 1);
+    break;
+  }
+
+  int id = newId;
+  bool registered = false;
+  for (int i = 2; i < kStageSlots; ++i) {
+    if (std::strcmp(charaImages[i].file, file) != 0) continue;
+    GamePrint("既に登録済みの画像みたいだね\n");
+    GamePrint("登録済みの画像だったみたいだね\n");
+    id = charaImages[i].id;
+    registered = true;
+    break;
+  }
+  if (!registered) {
+    GamePrint("未登録の画像だったみたいだね\n");
+    RegisterCharaImage(newId, file);
+  }
+  ShowCharaImage(id, newId, x, y, 2);
+  return 1;
+}
+
+int RunDelcharaCommand(ScriptState* state) {
+  const int slot = ScriptFieldNumber(1);
+  SpriteSlot* sprite = FindSpriteSlot(slot);
+  if (sprite != nullptr) sprite->state = kSpriteLeave;
+  --spriteCount;
+  if (sprite == nullptr) {
+    GamePrint("%d行目　もしかすると%dの完全削除に失敗しているかもしれない\n",
+              state->currentLine + 1, slot);
+  }
+  UnregisterCharaImage(sprite != nullptr ? sprite->imageId : -1);
+  return 1;
+}
+
+int RunHideCommand(ScriptState* state) {
+  (void)state;
+  const int slot = ScriptFieldNumber(1);
+  GamePrint("ID %d のキャラを退場させるね\n", slot);
+  SetSlotState(slot, kSpriteLeave);
+  --spriteCount;
+  return 1;
+}
+
+int RunAlldelCommand(ScriptState* state) {
+  (void)state;
+  GamePrint("キャラを全員退場させるね\n");
+  allLeave = true;
+  return 1;
+}
+
+int RunMoveCommand(ScriptState* state) {
+  (void)state;
+  const int slot = ScriptFieldNumber(1);
+  GamePrint("探すのは%dだね？\n", slot);
+  if (slot >= 1 && slot <= kStageSlots) {
+    for (SpriteSlot& sprite : spriteSlots) {
+      if (sprite.slot != slot) continue;
+      sprite.state = kSpriteMove;
+      GamePrint("見つけた！\n");
+      GamePrint("そっち、いっていいかな？\n");
+      return 1;
+    }
+  }
+  GamePrint("ごめん、見つけられなかったみたいだ・・・\n");
+  return 1;
+}
+
+int RunFallCommand(ScriptState* state) {
+  (void)state;
+  if (!HasScriptField(1)) {
+    GamePrint("落下指定が失敗したみたいだね\n");
+    return -1;
+  }
+  const int slot = ScriptFieldNumber(1);
+  waitForClick = 1;
+  SetSlotState(slot, kSpriteFall);
+  GamePrint("%d が落下するみたいだね。大丈夫かな...？\n", slot);
   return 0;
 }
 
 int RunQuakeCommand(ScriptState* state) {
-  // TODO: "@@quake"
-  return 0;
-}
-
-int RunFallCommand(ScriptState* state) {
-  // TODO: "@@fall"
-  return 0;
-}
-
-int RunCharaloadCommand(ScriptState* state) {
-  // TODO: "@@charaload"
-  return 0;
-}
-
-int RunCgCommand(ScriptState* state) {
-  // TODO: "@@cg"
-  return 0;
-}
-
-int RunMoveCommand(ScriptState* state) {
-  // TODO: "@@move"
-  return 0;
+  (void)state;
+  if (ScriptFieldIs(1, "s")) {
+    quakeSwings = 2;
+    GamePrint("揺れは小さくて大丈夫？\n");
+  } else if (ScriptFieldIs(1, "l")) {
+    quakeSwings = 6;
+    GamePrint("揺れは大きくてもいいのかな･･･？\n");
+  } else {
+    quakeSwings = 6;
+    GamePrint("指定されてないみたいだけど大丈夫？\n");
+  }
+  SetSlotState(1, kSpriteQuake);
+  GamePrint("背景を揺らすよ、上手くいくかな\n");
+  return 1;
 }
 
 int RunPintoutCommand(ScriptState* state) {
-  // TODO: "@@pintout"
+  (void)state;
+  SetSlotState(1, kSpriteFocusOut);
+  return 1;
+}
+
+int RunZoomCommand(ScriptState* state) {
+  (void)state;
+  if (ScriptFieldNumber(1) == 11) {
+    const int factor = ScriptFieldNumber(2);
+    zoomFactor = factor < 1 ? 1 : factor;
+    SetSlotState(1, kSpriteZoom);
+  } else {
+    SetSlotState(1, kSpriteShown);
+    zoomFactor = 1;
+  }
+  return 1;
+}
+
+int RunBlinkCommand(ScriptState* state) {
+  (void)state;
+  int period = ScriptFieldNumber(2);
+  if (period < 1) period = 1;
+  if (SpriteSlot* background = FindSpriteSlot(1)) background->alpha = 255;
+  blinkCount = ScriptFieldNumber(1);
+  int step = (540 / period) * 100;
+  if (frameSleepMs != 0) step /= frameSleepMs;
+  blinkStep = step;
+  SetSlotState(1, kSpriteBlink);
+  if (ScriptFieldIs(3, "true")) scriptWait = true;
+  return 1;
+}
+
+// Screen effects and the CG overlay.
+
+int RunFilterCommand(ScriptState* state) {
+  (void)state;
+  if (!HasScriptField(1)) {
+    GamePrint("フィルター指定間違っていないかな？\n");
+    return -1;
+  }
+  if (ScriptFieldIs(1, "past")) {
+    pastFlag = true;
+    GamePrint("振り返ってみよう\n");
+    overlayEffect = kEffectPast;
+  } else if (ScriptFieldIs(1, "blue")) {
+    overlayEffect = kEffectBlue;
+    blueFlag = true;
+    GamePrint("鬱だ、シズメヨウ\n");
+  } else if (ScriptFieldIs(1, "UnBlue")) {
+    if (blueFlag) {
+      blueFlag = false;
+      overlayEffect = kEffectNone;
+    }
+    GamePrint("もう欝々とした雰囲気はごめんだね\n");
+  } else if (ScriptFieldIs(1, "normal")) {
+    overlayEffect = kEffectNone;
+    pastFlag = false;
+    GamePrint("現在かな\n");
+  } else {
+    return -1;
+  }
   return 0;
 }
 
 int RunAttackCommand(ScriptState* state) {
-  // TODO: "@@attack"
-  return 0;
+  (void)state;
+  GamePrint("攻撃エフェクト上手くいくかな？\n");
+  if (!HasScriptField(1)) {
+    StartAttackEffect("", 1, 0);
+    return 1;
+  }
+  StartAttackEffect(ScriptField(1), ScriptFieldNumber(2), ScriptFieldNumber(3));
+  if (HasScriptField(4)) {
+    LoadScriptSoundEffect(ScriptField(4), !skipping && !replaying);
+  } else if (seNextIndex >= 10) {
+    seNextIndex = 0;
+  }
+  return 1;
 }
 
 int RunBloodCommand(ScriptState* state) {
-  // TODO: "@@blood"
-  return 0;
+  (void)state;
+  overlayEffect = kEffectBlood;
+  flashAlpha = 0;
+  flashStep = 10;
+  bloodImageAlpha = 255;
+  scriptWait = true;
+  GamePrint("あはは、綺麗だね\n");
+  return 1;
 }
 
 int RunShootCommand(ScriptState* state) {
-  // TODO: "@@shoot"
-  return 0;
+  (void)state;
+  int count = ScriptFieldNumber(1);
+  if (count < 0) count = 0;
+  if (count > 10) count = 10;
+  SplitLine(ScriptField(2), partTokens, "$", 10);
+  int times[10] = {};
+  for (int i = 0; i <= count - 2; ++i) {
+    times[count - 1 - i] = TextToInt(TokenPart(partTokens, i));
+    GamePrint("StopTemer %d = %d\n", i, times[count - 1 - i]);
+  }
+  StartShootingSequence(count, times, HasScriptField(3) ? ScriptField(3) : "null");
+  GamePrint("あはは、綺麗だね\n");
+  return 1;
 }
 
-int RunFilterCommand(ScriptState* state) {
-  // TODO: "@@filter"
-  return 0;
+int RunRunCommand(ScriptState* state) {
+  (void)state;
+  if (!HasScriptField(1)) {
+    overlayEffect = kEffectRunLines;
+    runSwitchTime = GetMillisecondCounter();
+    runFrame = 0;
+    runFlag = true;
+  } else {
+    runFlag = false;
+    overlayEffect = kEffectNone;
+  }
+  return 1;
 }
 
-int RunChangefaceCommand(ScriptState* state) {
-  // TODO: "@@changeface"
-  return 0;
+int RunTimePassedCommand(ScriptState* state) {
+  (void)state;
+  StartTimePassedEffect(HasScriptField(1) ? ScriptField(1) : "null");
+  GamePrint("時間経過エフェクトをやってみよう\n");
+  return 1;
 }
 
-int RunDelcharaCommand(ScriptState* state) {
-  // TODO: "@@delchara"
-  return 0;
+int RunCgCommand(ScriptState* state) {
+  if (!HasScriptField(1) || !HasScriptField(2)) {
+    GamePrint("%d行目 CGの指定にしては指定部が少なくないかい？\n", state->currentLine + 1);
+    return -1;
+  }
+  const char* name = ScriptField(1);
+  const int number = ScriptFieldNumber(2);
+  sqlite3* db = nullptr;
+  OpenGameDatabase(kDescriptionDatabase, &db);
+  const std::string path = AppendPngExtension(std::string("./08/") + name + std::to_string(number));
+  // The column name comes from the number alone; the picture name is bound.
+  const std::string sql = "UPDATE T_CG SET flg" + std::to_string(number) + " = 1 WHERE name = ?";
+  sqlite3_stmt* statement = PrepareStatement(db, sql.c_str());
+  BindSjisText(statement, 1, name);
+  StepStatement(statement);
+  FinalizeStatement(statement);
+  CloseGameDatabase(db);
+  ControlCgOverlay(path.c_str());
+  cgOverlayOn = true;
+  return 1;
 }
 
-int RunHideCommand(ScriptState* state) {
-  // TODO: "@@hide"
-  return 0;
-}
-
-int RunAlldelCommand(ScriptState* state) {
-  // TODO: "@@alldel"
-  return 0;
-}
+// Sound.
 
 int RunSeloadCommand(ScriptState* state) {
-  // TODO: "@@seload"
-  return 0;
-}
-
-int RunSestopCommand(ScriptState* state) {
-  // TODO: "@@sestop"
-  return 0;
+  (void)state;
+  LoadScriptSoundEffect(ScriptField(1), !skipping);
+  return 1;
 }
 
 int RunSeplayCommand(ScriptState* state) {
-  // TODO: "@@seplay"
-  return 0;
+  (void)state;
+  const int index = ScriptFieldNumber(1);
+  if (index >= 0 && index < 10 && !skipping && !replaying) PlaySoundHandle(seHandles[index], 1, 1);
+  return 1;
+}
+
+int RunSestopCommand(ScriptState* state) {
+  (void)state;
+  for (SoundHandle handle : seHandles) {
+    StopSoundHandle(handle);
+    DeleteKitHandle(handle, 0);
+  }
+  return 1;
 }
 
 int RunBgmCommand(ScriptState* state) {
-  // TODO: "@@bgm"
-  return 0;
+  (void)state;
+  if (ScriptFieldIs(1, "NULL")) {
+    GamePrint("BGMを止めるね\n");
+    CopyBounded(bgmName, "NULL");
+    bgmFading = true;
+    fadeVolume = static_cast<float>(
+        static_cast<double>(static_cast<float>(bgmVolume) * static_cast<float>(masterLevel)) * 0.1);
+    fadeStartTime = GetMillisecondCounter();
+    return 1;
+  }
+  StartScriptBgm(ScriptField(1), true);
+  if (!replaying) PlaySoundHandle(bgmHandle, ScriptFieldIs(2, "noLoop") ? 1 : 3, 1);
+  return 1;
 }
 
+// Cockpit overlay.
+
 int RunChViewCommand(ScriptState* state) {
-  // TODO: "@@chView"
-  return 0;
+  (void)state;
+  if (!HasScriptField(1)) {
+    SetViewpoint((viewpoint + 1) % 2);
+  } else {
+    SetViewpoint(ScriptFieldNumber(1) - 1);
+  }
+  return 1;
 }
 
 int RunArmerOnCommand(ScriptState* state) {
-  // TODO: "@@armerOn"
-  return 0;
+  (void)state;
+  SetArmourHud(1);
+  SetViewpoint(3);
+  GamePrint("ウサちゃん起動するんだね\n");
+  return 1;
 }
 
 int RunArmerOffCommand(ScriptState* state) {
-  // TODO: "@@armerOff"
-  return 0;
+  (void)state;
+  armourHudOn = false;
+  scriptWait = false;
+  battleState.cutHoleX = 0;
+  battleState.cutHoleY = 0;
+  SetViewpoint(0);
+  battleState.standbyDone = false;
+  return 1;
 }
 
 int RunEcmCommand(ScriptState* state) {
-  // TODO: "@@ecm"
+  (void)state;
+  if (!HasScriptField(1) || ScriptFieldIs(1, "off")) {
+    battleState.ecmShown = battleState.ecmOffImage;
+    battleState.radarShown = battleState.radarOffImage;
+    battleState.ecmOn = false;
+    GamePrint("ECMを解除したよ\n");
+    return 1;
+  }
+  if (ScriptFieldIs(1, "on")) {
+    battleState.ecmShown = battleState.ecmOnImage;
+    battleState.radarShown = battleState.radarOnImage;
+    battleState.ecmOn = true;
+    GamePrint("us1.ecmを起動\n");
+    GamePrint("専用回線を開くよ\n");
+    return 1;
+  }
+  GamePrint("ECMモードの指定がおかしいかもしれないね\n");
   return 0;
 }
 
+namespace {
+
+enum UsaMode { kModeUnknown, kModeStandby, kModeHighF, kModeSuppression };
+
+UsaMode UsaModeOf(const char* word) {
+  if (std::strcmp(word, "standBy") == 0) return kModeStandby;
+  if (std::strcmp(word, "highFration") == 0) return kModeHighF;
+  if (std::strcmp(word, "supression") == 0) return kModeSuppression;
+  return kModeUnknown;
+}
+
+void SwitchUsaMode(UsaMode mode, bool on) {
+  BattleState& b = battleState;
+  switch (mode) {
+    case kModeStandby:
+      b.standbyShown = on ? b.standbyOnImage : b.standbyOffImage;
+      break;
+    case kModeHighF:
+      b.highFShown = on ? b.highFOnImage : b.highFOffImage;
+      b.highFOn = on;
+      if (on) {
+        GamePrint("ハイフレーションモードを起動\n");
+        GamePrint("限界時間に注意してね\n");
+      } else {
+        GamePrint("ハイフレーションモードを終了するよ\n");
+        GamePrint("あとでちゃんと整備しなきゃね\n");
+      }
+      break;
+    case kModeSuppression:
+      b.suppressionShown = on ? b.suppressionOnImage : b.suppressionOffImage;
+      b.suppressionOn = on;
+      GamePrint(on ? "サプレッションモードを起動\n" : "サプレッションモードを終了するよ\n");
+      break;
+    case kModeUnknown:
+      break;
+  }
+}
+
+}  // namespace
+
 int RunUsaModeCommand(ScriptState* state) {
-  // TODO: "@@usaMode"
+  (void)state;
+  static const char* const kBadValue[] = {
+      "", "スタンバイモードの指定がおかしいかもしれないね\n",
+      "ハイフレーションモードの指定がおかしいかもしれないね\n",
+      "サプレッションモードの指定がおかしいかもしれないね\n"};
+  int i = 1;
+  while (HasScriptField(i)) {
+    const UsaMode mode = UsaModeOf(ScriptField(i));
+    if (mode == kModeUnknown) {
+      ++i;
+      continue;
+    }
+    const char* value = ScriptField(i + 1);   // "" past the last field, also past field 99
+    if (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0) {
+      SwitchUsaMode(mode, value[1] == 'n');
+      i += 2;
+    } else if (value[0] == '\0') {
+      SwitchUsaMode(mode, false);
+      return 1;
+    } else {
+      GamePrint("%s", kBadValue[mode]);
+      ++i;
+    }
+  }
   return 0;
 }
 
 int RunComWindowCommand(ScriptState* state) {
-  // TODO: "@@comWindow"
+  (void)state;
+  if (!HasScriptField(1)) {
+    GamePrint("誰と通信する気なのかわからないね......\n");
+    return -1;
+  }
+  if (ScriptFieldIs(1, "off")) {
+    battleState.comWinOn = false;
+    GamePrint("以上、通信終わり......回線を閉じるね\n");
+  } else {
+    OpenCommWindow(ScriptField(1));
+  }
   return 0;
 }
 
 int RunZoomWinCommand(ScriptState* state) {
-  // TODO: "@@zoomWin"
+  (void)state;
+  if (!HasScriptField(1)) {
+    GamePrint("一体、君はどこを見たいんだい......？\n");
+    return -1;
+  }
+  BattleState& b = battleState;
+  if (ScriptFieldIs(1, "off")) {
+    b.zoomWinOn = false;
+    GamePrint("ズームおわり！\n");
+  } else if (!HasScriptField(2)) {
+    if (!b.zoomWinOn) {
+      GamePrint("遠くを見たいのかい\n");
+      GamePrint("仕方ないね、ズームするよ\n");
+      b.zoomWinOn = true;
+      b.zoomOpen = 0;
+    }
+    CopyBounded(b.zoomName, ScriptField(1));
+    if (b.zoomImage > 0) DeleteKitHandle(b.zoomImage, 0);
+    b.zoomImage = LoadGraphFile(ScriptField(1), 0);
+  } else {
+    OpenZoomWindow(ScriptFieldNumber(1), ScriptFieldNumber(2), ScriptFieldNumber(3),
+                   ScriptFieldNumber(4));
+  }
   return 0;
 }
 
 int RunUsaAlartCommand(ScriptState* state) {
-  // TODO: "@@usaAlart"
-  return 0;
-}
-
-int RunBlinkCommand(ScriptState* state) {
-  // TODO: "@@blink"
-  return 0;
-}
-
-int RunTimePassedCommand(ScriptState* state) {
-  // TODO: "@@timePassed"
-  return 0;
-}
-
-int RunZoomCommand(ScriptState* state) {
-  // TODO: "@@zoom"
-  return 0;
-}
-
-int RunRunCommand(ScriptState* state) {
-  // TODO: "@@run"
-  return 0;
+  (void)state;
+  if (ScriptFieldIs(1, "on")) {
+    battleState.alertOn = true;
+    GamePrint("損傷甚大……これ以上はまずいね\n");
+    return 0;
+  }
+  if (ScriptFieldIs(1, "off")) {
+    battleState.alertOn = false;
+    GamePrint("アラート解除、通常状態ってことでいいのかな\n");
+    return 0;
+  }
+  GamePrint("アラート？何が起きたというのかな......？\n");
+  return -1;
 }
