@@ -1,0 +1,273 @@
+// The cockpit overlay: start-up timings, panels, windows, alert, and the
+// shooting flashes.
+#include <functional>
+
+#include "stage_fixture.h"
+
+namespace stage_test {
+namespace {
+
+using Cockpit = StageTest;
+
+// The cockpit switched on after a reset, as "@@armerOn" does.
+void ArmourOn() {
+  ResetHudState();
+  SetArmourHud(1);
+  viewpoint = 3;
+}
+
+TEST_F(Cockpit, StartUpFrameNumbersAtFullScreen) {
+  ArmourOn();
+  ASSERT_TRUE(scriptWait);
+  ASSERT_EQ(overlayEffect, kEffectCockpitBoot);
+  const BattleState& b = battleState;
+  struct Mark {
+    const char* what;
+    std::function<bool()> reached;
+    int frame;
+    int seen = -1;
+  };
+  Mark marks[] = {
+      {"first half-turn", [&] { return b.bootTurns >= 1; }, 19},
+      {"second half-turn", [&] { return b.bootTurns >= 2; }, 38},
+      {"third half-turn, centre message starts", [&] { return b.centerReveal > 0; }, 57},
+      {"centre message complete", [&] { return b.centerReveal == 1920; }, 72},
+      {"hole fully grown", [&] { return b.cutHoleX >= 19200; }, 171},
+      {"start-up picture fading", [&] { return b.cutAlpha < 255; }, 172},
+      {"battle frame opening", [&] { return b.frameReveal > 0 && b.cutAlpha == 95; }, 187},
+      {"start-up done, panel opening", [&] { return b.bootDone && b.panelReveal > 0; }, 203},
+      {"main monitor", [&] { return b.mainMonitorReady; }, 224},
+      {"modes", [&] { return b.modesDone; }, 231},
+      {"radar", [&] { return b.radarDone; }, 238},
+      {"armour battery", [&] { return b.batteryDone; }, 245},
+      {"cartridge battery", [&] { return b.cartridgeDone; }, 265},
+      {"standby, script released", [&] { return b.standbyDone && !scriptWait && overlayEffect == 0; }, 265},
+  };
+  for (int frame = 1; frame <= 300; ++frame) {
+    DrawOverlayEffects();
+    for (Mark& m : marks)
+      if (m.seen < 0 && m.reached()) m.seen = frame;
+  }
+  for (const Mark& m : marks) EXPECT_EQ(m.seen, m.frame) << m.what;
+  EXPECT_EQ(b.standbyShown, b.standbyOnImage);
+  EXPECT_EQ(PrintCount("……各部駆動系及び、伝送系異常なし\n"), 1);
+}
+
+TEST_F(Cockpit, HoldsTheScriptWhileAnotherViewpointIsShown) {
+  ArmourOn();
+  viewpoint = 1;
+  for (int i = 0; i < 300; ++i) DrawOverlayEffects();
+  EXPECT_EQ(battleState.bootTurns, 0);
+  EXPECT_EQ(battleState.bootAngle, 0);
+  EXPECT_TRUE(scriptWait);
+  viewpoint = 3;
+  for (int i = 0; i < 265; ++i) DrawOverlayEffects();
+  EXPECT_TRUE(battleState.standbyDone);
+  EXPECT_FALSE(scriptWait);
+}
+
+TEST_F(Cockpit, OffThenOnShowsTheFinishedCockpitAtOnce) {
+  ArmourOn();
+  for (int i = 0; i < 265; ++i) DrawOverlayEffects();
+  ASSERT_TRUE(battleState.standbyDone);
+  // "@@armerOff"
+  armourHudOn = false;
+  scriptWait = false;
+  battleState.cutHoleX = battleState.cutHoleY = 0;
+  battleState.standbyDone = false;
+  viewpoint = 0;
+  // "@@armerOn" without a reset
+  SetArmourHud(1);
+  viewpoint = 3;
+  DrawOverlayEffects();
+  EXPECT_TRUE(battleState.standbyDone);
+  EXPECT_FALSE(scriptWait);
+  EXPECT_EQ(overlayEffect, kEffectNone);
+  EXPECT_STREQ(windowName, "mess");
+}
+
+TEST_F(Cockpit, ResetAndRestoredLayout) {
+  ArmourOn();
+  for (int i = 0; i < 265; ++i) DrawOverlayEffects();
+  battleState.alertOn = battleState.comWinOn = true;
+  ResetHudState();
+  const BattleState& b = battleState;
+  EXPECT_EQ(b.cutAlpha, 255);
+  EXPECT_EQ(b.frameReveal + b.panelReveal + b.centerReveal + b.cutHoleX + b.modeReveal, 0);
+  EXPECT_FALSE(b.bootDone || b.standbyDone || b.cartridgeDone || b.alertOn || b.comWinOn);
+  EXPECT_EQ(b.cockpitTarget, 0);
+  EXPECT_TRUE(hudImagesPending);
+  EXPECT_FALSE(armourHudOn);
+  EXPECT_FALSE(scriptWait);
+
+  UseScreen(1280, 720);
+  InitHudLayout();
+  EXPECT_TRUE(b.bootDone && b.panelShown && b.mainMonitorReady && b.batteryDone && b.cartridgeDone &&
+              b.radarDone && b.modesDone && b.standbyDone);
+  EXPECT_EQ(b.cutAlpha, 0);
+  EXPECT_EQ(b.cutHoleX, 1280);
+  EXPECT_EQ(b.cutHoleY, 720);
+  EXPECT_EQ(b.frameReveal, 1280);
+  EXPECT_EQ(b.modeReveal, 270);
+  EXPECT_EQ(b.centerReveal, 384);
+  EXPECT_EQ(b.panelReveal, 320);
+  EXPECT_EQ(b.radarReveal, 402);
+  EXPECT_EQ(b.batteryReveal, 330);
+}
+
+// With the cockpit ready: frames until each window is open and lets the
+// script go on.
+TEST_F(Cockpit, WindowsOpenAndReleaseTheScript) {
+  armourHudOn = true;
+  viewpoint = 3;
+  InitHudLayout();
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<int()> width;
+    int openWidth;
+  };
+  const Case cases[] = {
+      {"zoom", [] { battleState.zoomWinOn = true; battleState.zoomOpen = 0; },
+       [] { return battleState.zoomOpen; }, 275},
+      {"communication", [] { OpenCommWindow("06/nobody.png"); }, [] { return battleState.commOpen; }, 169},
+  };
+  for (const Case& c : cases) {
+    battleState.zoomWinOn = battleState.comWinOn = false;
+    c.open();
+    scriptWait = true;
+    int released = -1;
+    for (int frame = 1; frame <= 40 && released < 0; ++frame) {
+      DrawOverlayEffects();
+      if (!scriptWait) released = frame;
+    }
+    EXPECT_EQ(released, 12) << c.name;
+    EXPECT_EQ(c.width(), c.openWidth) << c.name;
+  }
+  EXPECT_EQ(PrintCount("知らない人からの通信だね、少し用心したほうがいいかもしれない\n"), 1);
+  EXPECT_STREQ(battleState.commName, "06/nobody.png");
+}
+
+TEST_F(Cockpit, AlertSwingsForever) {
+  armourHudOn = true;
+  viewpoint = 3;
+  InitHudLayout();
+  battleState.alertOn = true;
+  int low = 255, high = 0;
+  for (int frame = 1; frame <= 204; ++frame) {
+    DrawOverlayEffects();
+    low = std::min(low, battleState.alertAlpha);
+    high = std::max(high, battleState.alertAlpha);
+    if (frame == 51 || frame == 153) EXPECT_EQ(battleState.alertAlpha, 255) << frame;
+    if (frame == 102 || frame == 204) EXPECT_EQ(battleState.alertAlpha, 0) << frame;
+  }
+  EXPECT_EQ(low, 0);
+  EXPECT_EQ(high, 255);
+}
+
+TEST_F(Cockpit, ZoomWindowCapturesTheStage) {
+  UseScreen(192, 108);
+  PutUp(1, 1, kRedPicture);
+  ASSERT_EQ(RegisterCharaImage(3, kSmallPicture), 0);
+  ASSERT_EQ(ShowCharaImage(3, 3, 1500, 900, 1), 0);
+  battleState.zoomOpen = 100;
+  OpenZoomWindow(0, 0, 960, 540);
+  EXPECT_TRUE(battleState.zoomWinOn);
+  EXPECT_TRUE(scriptWait);
+  EXPECT_STREQ(battleState.zoomName, "pointed,0,0,960,540");
+  EXPECT_EQ(battleState.zoomRect[2], 960);
+  EXPECT_EQ(battleState.zoomOpen, 100);   // not reset
+  EXPECT_EQ(spriteSlots[2].alpha, 10);    // the capture advanced the stage by one step
+  int w = 0, h = 0;
+  ASSERT_EQ(GetGraphDimensions(battleState.zoomImage, &w, &h), 0);
+  EXPECT_EQ(w, 96);
+  EXPECT_EQ(h, 54);
+  ClearBack();
+  SetBlendMode(0, 255);
+  DrawGraphStretched(0, 0, 96, 54, battleState.zoomImage, 0);
+  EXPECT_EQ(Pixel(40, 20), kRed);
+  EXPECT_EQ(Pixel(120, 80), kBlack);   // the back screen itself was not drawn on
+
+  const GraphHandle first = battleState.zoomImage;
+  OpenZoomWindow(960, 540, 480, 270);
+  EXPECT_EQ(GetGraphDimensions(first, nullptr, nullptr), -1);
+  EXPECT_EQ(PrintCount("遠くを見たいのかい\n"), 1);
+}
+
+TEST_F(Cockpit, BattleFrameOpensFromTheMiddle) {
+  UseScreen(192, 108);
+  dir_->WritePicture("06/battleUI_normalMode.png", 64, 36, kWhite);
+  dir_->WritePicture("back/blasckFilter.png", 64, 36, kBlack);
+  ArmourOn();
+  InitHudLayout();
+  battleState.frameReveal = 24;   // x 72..120
+  ClearBack();
+  DrawOverlayEffects();
+  EXPECT_EQ(Pixel(96, 54), 0xFFC8C8C8u);   // white at alpha 200 over black
+  EXPECT_EQ(Pixel(60, 54), kBlack);
+  EXPECT_EQ(Pixel(125, 54), kBlack);
+
+  // The start-up's black filter darkens the stage underneath.
+  ArmourOn();
+  DrawFilledRectangle(0, 0, 192, 108, GetColorValue(255, 255, 255));
+  DrawOverlayEffects();
+  EXPECT_EQ(Pixel(96, 54), kBlack);
+}
+
+TEST_F(Cockpit, ShootingFlashesAndWaits) {
+  struct Case {
+    int count;
+    std::vector<int> waits;         // shotWaits entries 0..count-1
+    std::vector<int> pauseFrames;   // frames in which a pause starts
+    std::vector<int> resumeFrames;  // frames in which it ends
+    int endFrame;
+  };
+  const Case cases[] = {
+      {0, {}, {}, {}, 52},
+      {3, {0, 800, 500}, {52, 121, 200}, {69, 148, 200}, 252},
+  };
+  for (const Case& c : cases) {
+    StartShootingSequence(c.count, c.waits.data(), "null");
+    EXPECT_TRUE(scriptWait);
+    EXPECT_EQ(overlayEffect, kEffectShooting);
+    EXPECT_EQ(shotSound, -1);
+    std::vector<int> pauses, resumes;
+    int end = -1;
+    for (int frame = 1; frame <= 400 && end < 0; ++frame) {
+      const bool wasPaused = shotPaused;
+      const int leftBefore = shotsLeft;
+      DrawOverlayEffects();
+      if (shotsLeft != leftBefore) pauses.push_back(frame);
+      if ((wasPaused || shotsLeft != leftBefore) && !shotPaused) resumes.push_back(frame);
+      if (overlayEffect == kEffectNone) end = frame;
+      kit::test::AdvanceClock(30);
+    }
+    EXPECT_EQ(pauses, c.pauseFrames) << c.count;
+    EXPECT_EQ(resumes, c.resumeFrames) << c.count;
+    EXPECT_EQ(end, c.endFrame) << c.count;
+    EXPECT_FALSE(scriptWait);
+  }
+  EXPECT_EQ(PrintCount("射撃訓練終了\n"), 2);
+  const int many[12] = {};
+  StartShootingSequence(12, many, "null");
+  EXPECT_EQ(shotsLeft, 10);
+}
+
+TEST_F(Cockpit, ShootingFlashPeaksWhite) {
+  UseScreen(192, 108);
+  StartShootingSequence(0, nullptr, "null");
+  for (int frame = 1; frame <= 26; ++frame) {
+    ClearBack();
+    DrawOverlayEffects();
+  }
+  EXPECT_EQ(flashAlpha, 255);
+  EXPECT_EQ(Pixel(10, 10), kWhite);
+  ClearBack();
+  for (int frame = 27; frame <= 52; ++frame) DrawOverlayEffects();
+  ClearBack();
+  DrawOverlayEffects();
+  EXPECT_EQ(Pixel(10, 10), kBlack);
+}
+
+}  // namespace
+}  // namespace stage_test
