@@ -69,13 +69,14 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
     ++lineCount;
     position = 0;
     lineCut = false;
-    if (lineCount >= kScriptMaxLines) {
+    line = lineCount < kScriptMaxLines ? state->lines[lineCount] : nullptr;
+  };
+  auto textByte = [&](unsigned char raw) {
+    if (line == nullptr) {
+      // Text beyond the last line the script can hold.
       tooManyLines = true;
       return;
     }
-    line = state->lines[lineCount];
-  };
-  auto textByte = [&](unsigned char raw) {
     unsigned char stored = (position % 2 == 1) ? static_cast<unsigned char>(raw + addOdd)
                                                : static_cast<unsigned char>(raw - subEven);
     if (stored == 10) {

@@ -24,3 +24,72 @@ TEST(GameFixtureDatabases, HoldEveryRequiredRow) {
 }
 
 }  // namespace
+
+#include <string>
+#include <vector>
+
+#include "core/codepage.h"
+#include "script.h"
+#include "text.h"
+
+namespace {
+
+int LoadIn(const game_fixture::GameDir& dir, const std::string& path) {
+  int result = 0;
+  game_fixture::InDirectory(dir, [&] { result = LoadScript(path.c_str(), &scriptState); });
+  return result;
+}
+
+TEST(GameDatabase, BoundTextWithQuotesFindsItsRow) {
+  const std::string utf8Path = "./script/it's \"ルート\".rvk5";
+  game_fixture::Setup setup;
+  setup.description.scenarios = {{utf8Path, 42}, {"./script/other.rvk5", 9}};
+  game_fixture::GameDir dir("db-quotes", setup);
+  const std::string sjisPath = core::Utf8ToSjis(utf8Path);
+  ASSERT_TRUE(dir.WriteScript(utf8Path.substr(2), {"@@end"}));   // file names are UTF-8
+  EXPECT_EQ(LoadIn(dir, sjisPath), 0);
+  EXPECT_EQ(readProgressLine, 42);
+  EXPECT_STREQ(scriptState.name, sjisPath.c_str());
+}
+
+TEST(GameDatabase, MissingDatabasesGiveZeroValues) {
+  game_fixture::Setup setup;
+  setup.writeDescription = false;
+  setup.writeVector = false;
+  game_fixture::GameDir dir("db-missing", setup);
+  ASSERT_TRUE(dir.WriteFile("script/a.rvk5", "plain\n"));
+  std::vector<std::string> lines;
+  SetGamePrintObserver([&](const std::string& line) { lines.push_back(line); });
+  readProgressLine = 5;
+  EXPECT_EQ(LoadIn(dir, "./script/a.rvk5"), 0);
+  SetGamePrintObserver(nullptr);
+  EXPECT_STREQ(scriptState.lines[0], "plain");   // unscrambled with 0 and 0
+  EXPECT_EQ(readProgressLine, 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "21?シナリオa.rvk5の既読行数が取得できないね......\n");
+}
+
+TEST(GameDatabase, TableNamesIgnoreCase) {
+  game_fixture::GameDir dir("db-case");
+  sqlite3* db = nullptr;
+  game_fixture::InDirectory(dir, [&] {
+    OpenGameDatabase(kDescriptionDatabase, &db);
+    EXPECT_EQ(ExecStatement(db, "UPDATE t_cg SET flg1 = 1 WHERE cg_id = 3"), SQLITE_OK);
+    sqlite3_stmt* st = PrepareStatement(db, "SELECT flg1 FROM T_CG WHERE cg_id = ?");
+    BindInt(st, 1, 3);
+    EXPECT_EQ(StepStatement(st), kStepRow);
+    EXPECT_EQ(ColumnInt(st, 0), 1);
+    FinalizeStatement(st);
+    // The row-value form of UPDATE.
+    st = PrepareStatement(db, "UPDATE t_effect SET (dash, past, blue) =  ( ?, ?, ?) WHERE svId = ? ;");
+    ASSERT_NE(st, nullptr);
+    for (int i = 1; i <= 3; ++i) BindInt(st, i, 1);
+    BindInt64(st, 4, 100);
+    EXPECT_EQ(StepStatement(st), kStepDone);
+    FinalizeStatement(st);
+    CloseGameDatabase(db);
+  });
+  EXPECT_EQ(dir.QueryInt("SELECT dash + past + blue FROM t_effect WHERE svId = 100"), 3);
+}
+
+}  // namespace
