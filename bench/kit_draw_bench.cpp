@@ -3,8 +3,8 @@
 // the 1920 x 320 message window at alpha 122, twenty 186 x 40 buttons and
 // three lines of 28-point Japanese text with edge, at 1280 x 720 and
 // 1920 x 1080, on one thread and on all cores; beside it the memory floor
-// of the same frame (a memcpy moving as many bytes as the frame reads and
-// writes).
+// of the same frame (a memcpy, split over the same threads, moving as many
+// bytes as the frame reads and writes).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -127,15 +127,29 @@ BENCHMARK(BM_StoryFrame)
 
 void BM_StoryFrameMemoryFloor(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0)), h = w * 9 / 16;
+  kit::draw::SetThreadCount(static_cast<int>(state.range(1)));
+  const int parts = kit::draw::ThreadCount();
   const std::size_t n = static_cast<std::size_t>(FrameBytes(w, h) / 2);  // memcpy reads n and writes n
   std::vector<unsigned char> from(n, 1), to(n, 2);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), n);
+    kit::draw::RunParallel(parts, [&](int i) {
+      const std::size_t a = n * i / parts, b = n * (i + 1) / parts;
+      std::memcpy(to.data() + a, from.data() + a, b - a);
+    });
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
   state.counters["MB_moved"] = 2.0 * n / 1e6;
+  state.counters["threads"] = parts;
+  kit::draw::SetThreadCount(0);
 }
-BENCHMARK(BM_StoryFrameMemoryFloor)->ArgName("width")->Arg(1280)->Arg(1920)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoryFrameMemoryFloor)
+    ->ArgNames({"width", "threads"})
+    ->Args({1280, 1})
+    ->Args({1280, 0})
+    ->Args({1920, 1})
+    ->Args({1920, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,7 +31,7 @@ void FillSolid(const Rect& r, std::uint32_t colour) {
 }
 
 Rect Ordered(int x1, int y1, int x2, int y2) {
-  return Rect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  return draw::WideRect(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
 }
 
 // floor(sqrt(v)) for v >= 0.
@@ -47,7 +47,7 @@ long long ISqrt(long long v) {
 void DrawCoverageMask(const std::uint8_t* mask, int maskStride, int width, int height, int x, int y,
                       std::uint32_t colour) {
   if (!mask || width <= 0 || height <= 0 || maskStride < width) return;
-  const Rect area = draw::Intersect(Rect{x, y, x + width, y + height}, draw::CurrentClip());
+  const Rect area = draw::Intersect(draw::WideRect(x, y, 1LL * x + width, 1LL * y + height), draw::CurrentClip());
   if (area.Empty()) return;
   Coverage cov;
   cov.kind = Coverage::Kind::Mask;
@@ -85,16 +85,17 @@ int DrawGraphStretched(int x1, int y1, int x2, int y2, int graph, int transparen
   s.surface = surf;
   s.opaque = transparent == 0 || !g->hasAlpha;
   const int w = surf->width, h = surf->height;
-  if (x2 - x1 == w && y2 - y1 == h) {
+  if (1LL * x2 - x1 == w && 1LL * y2 - y1 == h) {
+    if (std::abs(1LL * x1) > (1LL << 30) || std::abs(1LL * y1) > (1LL << 30)) return 0;  // far off screen
     s.offsetX = -x1;
     s.offsetY = -y1;
   } else {
-    const double sx = static_cast<double>(w) / (x2 - x1), sy = static_cast<double>(h) / (y2 - y1);
+    const double sx = w / (static_cast<double>(x2) - x1), sy = h / (static_cast<double>(y2) - y1);
     s.transformed = true;
     s.matrix[0][0] = sx;
-    s.matrix[0][2] = -x1 * sx;
+    s.matrix[0][2] = -static_cast<double>(x1) * sx;
     s.matrix[1][1] = sy;
-    s.matrix[1][2] = -y1 * sy;
+    s.matrix[1][2] = -static_cast<double>(y1) * sy;
     s.bilinear = kit::CurrentDrawState().samplingMode == 1;
     s.padEdges = true;
   }
@@ -118,6 +119,7 @@ int DrawGraphRotated(int x, int y, int centreX, int centreY, double scale, doubl
   const double m00 = fx * c / scale, m01 = fx * sn / scale;
   const double m10 = -fy * sn / scale, m11 = fy * c / scale;
   if (angle == 0 && scale == 1 && !reverseX && !reverseY) {
+    if (std::abs(1LL * centreX - x) > (1LL << 30) || std::abs(1LL * centreY - y) > (1LL << 30)) return 0;
     s.offsetX = centreX - x;
     s.offsetY = centreY - y;
   } else {
@@ -133,13 +135,14 @@ int DrawGraphRotated(int x, int y, int centreX, int centreY, double scale, doubl
   // Bounding box of the turned picture.
   double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
   for (int corner = 0; corner < 4; ++corner) {
-    const double u = ((corner & 1) ? surf->width : 0) - centreX, v = ((corner & 2) ? surf->height : 0) - centreY;
+    const double u = ((corner & 1) ? surf->width : 0) - static_cast<double>(centreX);
+    const double v = ((corner & 2) ? surf->height : 0) - static_cast<double>(centreY);
     const double px = fx * u * scale, py = fy * v * scale;
     const double dx = x + c * px - sn * py, dy = y + sn * px + c * py;
     minX = std::min(minX, dx), maxX = std::max(maxX, dx);
     minY = std::min(minY, dy), maxY = std::max(maxY, dy);
   }
-  constexpr double kLimit = 1 << 30;
+  constexpr double kLimit = 1 << 29;
   if (minX < -kLimit || minY < -kLimit || maxX > kLimit || maxY > kLimit) return 0;
   const kit::draw::Rect box{static_cast<int>(std::floor(minX)) - 1, static_cast<int>(std::floor(minY)) - 1,
                             static_cast<int>(std::ceil(maxX)) + 1, static_cast<int>(std::ceil(maxY)) + 1};
@@ -152,15 +155,15 @@ int DrawGraphCircleGauge(int centreX, int centreY, double percent, int graph, do
   if (!g) return -1;
   const kit::Surface* surf = kit::draw::PrepareGraphSurface(*g);
   if (!surf || !std::isfinite(percent) || !std::isfinite(startPercent) || percent <= startPercent) return 0;
-  const int left = centreX - surf->width / 2, top = centreY - surf->height / 2;
-  const kit::draw::Rect area =
-      kit::draw::Intersect({left, top, left + surf->width, top + surf->height}, kit::draw::CurrentClip());
+  const long long left = 1LL * centreX - surf->width / 2, top = 1LL * centreY - surf->height / 2;
+  const kit::draw::Rect area = kit::draw::Intersect(
+      kit::draw::WideRect(left, top, left + surf->width, top + surf->height), kit::draw::CurrentClip());
   if (area.Empty()) return 0;
   kit::draw::Source s;
   s.surface = surf;
   s.opaque = !g->hasAlpha;
-  s.offsetX = -left;
-  s.offsetY = -top;
+  s.offsetX = static_cast<int>(-left);
+  s.offsetY = static_cast<int>(-top);
   kit::draw::Coverage cov;
   if (percent - startPercent < 100) {
     cov.kind = kit::draw::Coverage::Kind::Sector;
@@ -170,7 +173,7 @@ int DrawGraphCircleGauge(int centreX, int centreY, double percent, int graph, do
     cov.toTurn = percent / 100;
     double reach = 0;
     for (int cx : {area.x1, area.x2})
-      for (int cy : {area.y1, area.y2}) reach = std::max(reach, std::hypot(cx - centreX, cy - centreY));
+      for (int cy : {area.y1, area.y2}) reach = std::max(reach, std::hypot(1.0 * cx - centreX, 1.0 * cy - centreY));
     cov.radius = reach;
   }
   kit::draw::Compose(kit::CurrentTarget(), kit::draw::CurrentTargetHasAlpha(), area, s, cov,
@@ -182,9 +185,8 @@ int DrawCircleShape(int x, int y, int radius, unsigned int colour, int filled, i
   if (radius <= 0) return radius == 0 ? 0 : -1;
   const long long r = radius;
   const long long inner = filled ? -1 : r - std::max(1, lineThickness);
-  const kit::draw::Rect area = kit::draw::Intersect(
-      {static_cast<int>(x - r), static_cast<int>(y - r), static_cast<int>(x + r + 1), static_cast<int>(y + r + 1)},
-      kit::draw::CurrentClip());
+  const kit::draw::Rect area = kit::draw::Intersect(kit::draw::WideRect(x - r, y - r, x + r + 1, y + r + 1),
+                                                    kit::draw::CurrentClip());
   if (area.Empty()) return 0;
   // Pixels whose distance from (x, y) is at most the radius (and, for a
   // ring, more than radius - thickness).

@@ -39,6 +39,13 @@ struct Rect {
   int Height() const { return y2 - y1; }
 };
 Rect Intersect(const Rect& a, const Rect& b);
+// A rectangle from wide coordinates, limited to +-2^29 so that no later sum
+// overflows.
+inline Rect WideRect(long long x1, long long y1, long long x2, long long y2) {
+  constexpr long long kLimit = 1LL << 29;
+  auto c = [](long long v) { return static_cast<int>(v < -kLimit ? -kLimit : v > kLimit ? kLimit : v); };
+  return Rect{c(x1), c(y1), c(x2), c(y2)};
+}
 
 // What is drawn: a picture (through an optional transform) or a solid colour.
 struct Source {

@@ -161,10 +161,12 @@ int CreateDerivedGraph(int x, int y, int width, int height, int sourceGraph) {
   // A copy: the derived picture keeps its pixels when the source goes away.
   // Parts of the rectangle outside the source stay transparent.
   if (from) {
-    const kit::draw::Rect want{x, y, x + width, y + height};
+    const kit::draw::Rect want = kit::draw::WideRect(x, y, 1LL * x + width, 1LL * y + height);
     const kit::draw::Rect have = kit::draw::Intersect(want, {0, 0, from->width, from->height});
-    for (int row = have.y1; row < have.y2; ++row)
-      std::copy(from->Row(row) + have.x1, from->Row(row) + have.x2, g->surface.Row(row - y) + (have.x1 - x));
+    for (int row = have.y1; row < have.y2; ++row) {
+      std::uint32_t* out = g->surface.Row(static_cast<int>(row - 1LL * y)) + (have.x1 - 1LL * x);
+      std::copy(from->Row(row) + have.x1, from->Row(row) + have.x2, out);
+    }
   }
   return kit::AddGraph(std::move(g));
 }

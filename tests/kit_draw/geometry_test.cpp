@@ -1,4 +1,5 @@
 // Stretched, rotated and circle-gauge drawing, and the sampling modes.
+#include <climits>
 #include <cmath>
 
 #include "draw_fixture.h"
@@ -131,6 +132,26 @@ TEST_F(DrawTest, InvalidAndDeletedHandlesDrawNothing) {
   for (auto p : kit::BackScreen().pixels) ASSERT_EQ(p, kBlack);
   // A new graph never reuses the handle.
   EXPECT_NE(MakeSolidGraph(2, 2, kRed), g);
+}
+
+// Coordinates far outside the screen draw nothing and never overflow.
+TEST_F(DrawTest, ExtremeCoordinatesDrawNothing) {
+  const int g = MakeSolidGraph(4, 4, kRed);
+  const int lo = INT_MIN, hi = INT_MAX;
+  SetBlendMode(1, 255);
+  DrawGraphStretched(lo, lo, lo + 4, lo + 4, g, 1);
+  DrawGraphStretched(hi - 4, 0, hi, 4, g, 1);
+  DrawGraphStretched(lo, 20, hi, 30, g, 1);
+  DrawGraphRotated(lo, hi, 0, 0, 1, 0, g, 1, 0, 0);
+  DrawGraphRotated(0, 0, hi, lo, 1e-9, 1, g, 1, 0, 0);
+  DrawGraphCircleGauge(lo, hi, 50, g, 0);
+  DrawCircleShape(hi, lo, hi, GetColorValue(255, 0, 0), 0, hi);
+  DrawRectangle(lo, lo, hi, -1, GetColorValue(255, 0, 0), 0);
+  kit::DrawCoverageMask(std::vector<std::uint8_t>(16, 255).data(), 4, 4, 4, hi - 2, hi - 2, 0xFF0000);
+  for (auto p : kit::BackScreen().pixels) ASSERT_EQ(p, kBlack);
+  const int derived = CreateDerivedGraph(lo, hi - 2, 4, 4, g);
+  ASSERT_GT(derived, 0);
+  for (auto p : kit::GetGraph(derived)->surface.pixels) EXPECT_EQ(p, 0u);
 }
 
 }  // namespace
