@@ -199,7 +199,9 @@ TEST(ArchiveReader, PathLookups) {
     std::vector<std::uint8_t> data;
     bool found = ReadEntry(&a.archive, c.path, data);
     EXPECT_EQ(found, c.content != nullptr) << c.path;
-    if (found && c.content) EXPECT_EQ(data, Bytes(c.content)) << c.path;
+    if (found && c.content) {
+      EXPECT_EQ(data, Bytes(c.content)) << c.path;
+    }
     EXPECT_EQ(a.archive.currentDirectory, 0u) << c.path;
   }
   // Directory changes: "." stays, ".." fails at the root, a missing one fails.

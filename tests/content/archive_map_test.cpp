@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <mutex>
+#include <thread>
+
+#include "archive_writer.h"
+#include "content_fixture.h"
+#include "core/log.h"
+
+using namespace contenttest;
+using testsupport::ArchiveWriter;
+using testsupport::ArchiveWriterOptions;
+
+namespace {
+
+class ArchiveMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TerminateArchiveLayer();
+    InitializeArchiveLayer();
+    SetArchiveExtension("rvk5");
+    SetArchiveKeyString(nullptr);
+    SetFileAccessFunctions(nullptr);
+    cwd_ = std::make_unique<ScopedCwd>(dir_.Str());
+  }
+  void TearDown() override {
+    cwd_.reset();
+    SetArchiveKeyString(nullptr);
+    ReleaseUnreferencedArchives();
+  }
+
+  void WriteArchive(const std::string& rel, const std::map<std::string, std::string>& files,
+                    ArchiveWriterOptions options = {}) {
+    ArchiveWriter w(options);
+    for (const auto& [name, text] : files) w.AddFile(name, Bytes(text), text.size() > 8);
+    std::filesystem::create_directories(std::filesystem::path(dir_ / rel).parent_path());
+    ASSERT_TRUE(w.WriteFile(dir_ / rel));
+  }
+
+  std::string Read(const std::string& path) {
+    std::vector<std::uint8_t> data;
+    if (!ReadThroughTable(path, data)) return "<none>";
+    return std::string(data.begin(), data.end());
+  }
+
+  FileHandle Open(const std::string& path) {
+    std::u16string p = U16(path);
+    return GetFileAccessFunctions()->open(p.c_str(), 0, 1, 0);
+  }
+
+  TempDir dir_;
+  std::unique_ptr<ScopedCwd> cwd_;
+};
+
+}  // namespace
+
+TEST_F(ArchiveMapTest, FolderArchiveServesFilesAndLastHitSkipsTheWalk) {
+  WriteArchive("01.rvk5", {{"X.PNG", "x from the archive"}, {"Y.PNG", "y"}, {"SUB/Z.PNG", "z"}});
+  long before = content::ArchiveOpenAttempts();
+  EXPECT_EQ(Read("./01/x.png"), "x from the archive");
+  EXPECT_GT(content::ArchiveOpenAttempts(), before);
+  long afterFirst = content::ArchiveOpenAttempts();
+  EXPECT_EQ(Read("01/Y.png"), "y");
+  EXPECT_EQ(Read("./01/sub/z.png"), "z");
+  EXPECT_EQ(content::ArchiveOpenAttempts(), afterFirst);
+
+  FileHandle f = Open("./01/x.png");
+  ASSERT_NE(f, 0u);
+  EXPECT_EQ(f & 0xF0000000u, 0xF0000000u);
+  int index = -1;
+  char name[64];
+  ASSERT_EQ(FindArchiveForPath(u"./01/x.png", &index, name, sizeof(name)), 0);
+  EXPECT_STREQ(name, "X.PNG");
+  EXPECT_EQ(content::ArchiveReferenceCount(index), 2);  // the open file and this lookup
+  GetFileAccessFunctions()->close(f);
+  EXPECT_EQ(content::ArchiveReferenceCount(index), 1);
+  EXPECT_EQ(GetFileAccessFunctions()->close(f), -1);
+}
+
+TEST_F(ArchiveMapTest, ShortestFolderArchiveWins) {
+  WriteArchive("G.rvk5", {{"01/X.PNG", "outer"}});
+  WriteArchive("G/01.rvk5", {{"X.PNG", "inner"}});
+  int index = -1;
+  char name[64];
+  ASSERT_EQ(FindArchiveForPath(u"G/01/x.png", &index, name, sizeof(name)), 0);
+  EXPECT_STREQ(name, "01\\X.PNG");
+  EXPECT_EQ(Read("G/01/x.png"), "outer");
+}
+
+TEST_F(ArchiveMapTest, MissingNameFallsBackToThePlainFolder) {
+  WriteArchive("01.rvk5", {{"OTHER.PNG", "other"}});
+  WriteBytes(dir_ / "01/x.png", Bytes("plain file"));
+  int cachedBefore = content::CachedArchiveCount();
+  EXPECT_EQ(Read("./01/x.png"), "plain file");
+  EXPECT_EQ(content::CachedArchiveCount(), cachedBefore + 1);
+  int index = -1;
+  ASSERT_EQ(FindArchiveForPath(u"./01/x.png", &index, nullptr, 0), 0);
+  EXPECT_EQ(content::ArchiveReferenceCount(index), 1);  // only this lookup
+  // Cached at reference count 0: found again without a new attempt.
+  long attempts = content::ArchiveOpenAttempts();
+  EXPECT_EQ(Read("./01/other.png"), "other");
+  EXPECT_EQ(content::ArchiveOpenAttempts(), attempts);
+}
+
+TEST_F(ArchiveMapTest, WithoutArchivesEachFolderIsTriedOnce) {
+  WriteBytes(dir_ / "a/b/c/f.txt", Bytes("deep"));
+  char16_t full[1536];
+  MakeFullPath(u"a/b/c/f.txt", full, sizeof(full), nullptr);
+  long folders = std::count(full, full + std::char_traits<char16_t>::length(full), u'\\');
+  long before = content::ArchiveOpenAttempts();
+  EXPECT_EQ(Read("a/b/c/f.txt"), "deep");
+  EXPECT_EQ(content::ArchiveOpenAttempts() - before, folders);
+  EXPECT_EQ(Read("a/b/c/none.txt"), "<none>");
+}
+
+TEST_F(ArchiveMapTest, ReleasingUnreferencedArchivesReopensLater) {
+  WriteArchive("01.rvk5", {{"X.PNG", "x"}});
+  EXPECT_EQ(Read("01/x.png"), "x");
+  int cached = content::CachedArchiveCount();
+  long attempts = content::ArchiveOpenAttempts();
+  EXPECT_EQ(Read("01/x.png"), "x");
+  EXPECT_EQ(content::ArchiveOpenAttempts(), attempts);
+  ReleaseUnreferencedArchives();
+  EXPECT_LT(content::CachedArchiveCount(), cached);
+  EXPECT_EQ(Read("01/x.png"), "x");
+  EXPECT_EQ(content::ArchiveOpenAttempts(), attempts + 1);
+}
+
+TEST_F(ArchiveMapTest, OpenFileTableLimit) {
+  WriteArchive("01.rvk5", {{"X.PNG", "x"}});
+  std::vector<std::string> lines;
+  core::SetLogObserver([&](const std::string& line) { lines.push_back(line); });
+  int base = content::OpenFileCount();
+  std::vector<FileHandle> handles;
+  for (int i = base; i < kMaxOpenFiles; ++i) {
+    FileHandle h = Open("01/x.png");
+    ASSERT_NE(h, 0u) << i;
+    handles.push_back(h);
+  }
+  EXPECT_EQ(Open("01/x.png"), 0u);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "同時に開けるファイルの数が限界を超えました\n");
+  FileHandle freed = handles[100];
+  EXPECT_EQ(GetFileAccessFunctions()->close(freed), 0);
+  FileHandle again = Open("01/x.png");
+  EXPECT_EQ(again, freed);
+  handles[100] = again;
+  for (FileHandle h : handles) GetFileAccessFunctions()->close(h);
+  core::SetLogObserver(nullptr);
+  EXPECT_EQ(content::OpenFileCount(), base);
+}
+
+TEST_F(ArchiveMapTest, ExtensionRules) {
+  WriteArchive("01.ARC", {{"X.PNG", "arc"}});
+  WriteArchive("02.rvk5", {{"X.PNG", "rvk5"}});
+  SetArchiveExtension(std::string(64, 'e').c_str());
+  EXPECT_EQ(Read("01/x.png"), "arc");
+  SetArchiveExtension("");
+  EXPECT_EQ(Read("01/x.png"), "arc");
+  // 63 units are an extension of their own (a folder not walked before).
+  WriteArchive("03.ARC", {{"X.PNG", "arc"}});
+  SetArchiveExtension(std::string(63, 'e').c_str());
+  EXPECT_EQ(Read("03/x.png"), "<none>");
+  SetArchiveExtension("rvk5");
+  EXPECT_EQ(Read("02/x.png"), "rvk5");
+}
+
+TEST_F(ArchiveMapTest, KeyStringAppliesToArchivesOpenedLater) {
+  ArchiveWriterOptions keyed;
+  keyed.keyString = "0123456789AB";
+  WriteArchive("01.rvk5", {{"X.PNG", "keyed"}}, keyed);
+  EXPECT_EQ(Read("01/x.png"), "<none>");  // no key string: refused
+  ReleaseUnreferencedArchives();
+  SetArchiveKeyString("0123456789ABCDEFGHIJ");  // only the first 12 bytes count
+  EXPECT_EQ(Read("01/x.png"), "keyed");
+  ArchiveWriterOptions plain;
+  plain.unscrambled = true;
+  WriteArchive("02.rvk5", {{"X.PNG", "fallback"}}, plain);
+  EXPECT_EQ(Read("02/x.png"), "fallback");
+}
+
+TEST_F(ArchiveMapTest, ArchiveFileNameIgnoresAsciiCase) {
+  WriteArchive("data.rvk5", {{"X.PNG", "lower"}});
+  WriteArchive("Music.RVK5", {{"BGM.OGG", "music"}});
+  EXPECT_EQ(Read("DATA/x.png"), "lower");
+  EXPECT_EQ(Read("music/bgm.ogg"), "music");
+}
+
+TEST_F(ArchiveMapTest, InvalidHandlesAndSeeksThroughTheSet) {
+  const FileAccessFunctions* t = GetFileAccessFunctions();
+  for (FileHandle bad : {FileHandle{0xF0000000u} | 40000u, FileHandle{0xF0007FFFu}}) {
+    EXPECT_EQ(t->close(bad), -1);
+    EXPECT_EQ(t->tell(bad), -1);
+    EXPECT_EQ(t->seek(bad, 0, 0), -1);
+    EXPECT_EQ(t->eof(bad), -1);
+    EXPECT_EQ(t->idleCheck(bad), -1);
+    char c;
+    EXPECT_EQ(t->read(&c, 1, 1, bad), 0u);
+  }
+  WriteArchive("01.rvk5", {{"T.BIN", "0123456789"}});
+  FileHandle f = Open("01/t.bin");
+  ASSERT_NE(f, 0u);
+  char buf[16] = {};
+  // Trailing partial items are delivered and consumed but not counted.
+  EXPECT_EQ(t->read(buf, 4, 3, f), 2u);
+  EXPECT_EQ(std::string(buf, 10), "0123456789");
+  EXPECT_EQ(t->tell(f), 10);
+  EXPECT_EQ(t->read(buf, 4, 1, f), 0u);
+  EXPECT_EQ(t->eof(f), -1);
+  EXPECT_EQ(t->seek(f, -3, 2), 0);
+  EXPECT_EQ(t->read(buf, 0, 5, f), 0u);
+  EXPECT_EQ(t->read(buf, 1, 5, f), 3u);
+  t->close(f);
+}
+
+TEST_F(ArchiveMapTest, FindsThroughArchivesAndPlainFolders) {
+  WriteArchive("01.rvk5", {{"A.PNG", "a"}, {"B.PNG", "b"}, {"C.OGG", "c"}});
+  WriteBytes(dir_ / "02/p.png", Bytes("p"));
+  auto list = [&](const char16_t* pattern) {
+    std::set<std::string> names;
+    FileInfo info{};
+    const FileAccessFunctions* t = GetFileAccessFunctions();
+    FindHandle h = t->findFirst(pattern, &info);
+    if (h == kInvalidFindHandle) return names;
+    do names.insert(core::Utf16ToUtf8(info.name));
+    while (t->findNext(h, &info) == 0);
+    EXPECT_EQ(t->findClose(h), 0);
+    return names;
+  };
+  EXPECT_EQ(list(u"./01/*.png"), (std::set<std::string>{"A.PNG", "B.PNG"}));
+  EXPECT_EQ(list(u"./02/*.png"), (std::set<std::string>{"p.png"}));
+  EXPECT_TRUE(list(u"./01/*.txt").empty());
+  int index = -1;
+  ASSERT_EQ(FindArchiveForPath(u"./01/x", &index, nullptr, 0), 0);
+  EXPECT_EQ(content::ArchiveReferenceCount(index), 1);  // searches gave theirs back
+}
+
+TEST_F(ArchiveMapTest, ParallelReadsOfOneArchive) {
+  ArchiveWriter w(ArchiveWriterOptions{});
+  std::vector<std::vector<std::uint8_t>> payloads;
+  for (int i = 0; i < 4; ++i) {
+    payloads.push_back(PictureLike(200000 + i * 1000, static_cast<std::uint32_t>(i)));
+    w.AddFile("F" + std::to_string(i) + ".BIN", payloads.back(), i % 2 == 1);
+  }
+  ASSERT_TRUE(w.WriteFile(dir_ / "01.rvk5"));
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        std::u16string p = U16("01/f" + std::to_string(t) + ".bin");
+        FileHandle f = OpenFileStream(p.c_str(), 0, 1, 0);
+        if (!f) {
+          ++mismatches;
+          continue;
+        }
+        std::vector<std::uint8_t> data(payloads[t].size());
+        std::size_t done = 0;
+        while (done < data.size()) {
+          std::uint32_t got = ReadFileStream(data.data() + done, 1, 777, f);
+          if (got == 0) break;
+          done += got;
+        }
+        CloseFileStream(f);
+        if (data != payloads[t]) ++mismatches;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(mismatches.load(), 0);
+}
