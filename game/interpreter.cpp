@@ -103,8 +103,6 @@ const char* TokenPart(char* const* tokens, int index) {
   return tokens[index];
 }
 
-int ScriptVolume(int volume) { return static_cast<int>(masterLevel * 0.1 * volume); }
-
 void SplitChoiceField(const char* field, char* text, std::size_t textSize, char* label,
                       std::size_t labelSize) {
   // Parts are separated by runs of '@' characters. A 0x40 byte that is the
@@ -137,7 +135,7 @@ void StartScriptBgm(const char* file, bool play) {
   }
   if (bgmHandle > 0) DeleteKitHandle(bgmHandle, 0);
   bgmHandle = LoadSoundFile(file, 3, -1);
-  SetSoundHandleVolume(ScriptVolume(bgmVolume), bgmHandle);
+  SetSoundHandleVolume(PlayedVolume(bgmVolume), bgmHandle);
   if (play) PlaySoundHandle(bgmHandle, 3, 1);
   CopyBounded(bgmName, file);
 }
@@ -238,11 +236,11 @@ int RunMescatCommand(ScriptState* state) {
   if (HasScriptField(3)) {
     const bool playSe = !skipping && !replaying;
     if (ScriptFieldIs(3, "SE")) {
-      LoadScriptSoundEffect(ScriptField(4), playSe);
+      LoadSoundEffectIntoRing(ScriptField(4), playSe);
     } else if (ScriptFieldIs(3, "BGM")) {
       StartScriptBgm(ScriptField(4), !replaying);
     } else {
-      LoadScriptSoundEffect(ScriptField(3), playSe);
+      LoadSoundEffectIntoRing(ScriptField(3), playSe);
     }
   }
 
@@ -320,7 +318,7 @@ int RunChaimCommand(ScriptState* state) {
   (void)state;
   GamePrint("変わったチャイムっぽい！\n");
   if (replaying) return 1;
-  SetSoundHandleVolume(ScriptVolume(seVolume), chimeSound);
+  SetSoundHandleVolume(PlayedVolume(seVolume), chimeSound);
   PlaySoundHandle(chimeSound, 1, 1);
   if (ScriptFieldIs(1, "wait")) scriptWait = true;
   inputLock = true;
@@ -338,7 +336,7 @@ int RunOpCommand(ScriptState* state) {
     return 1;
   }
   GamePrint("動画ファイルは準備できたよ\n");
-  SetGraphMovieVolume(ScriptVolume(bgmVolume), movieHandle);
+  SetGraphMovieVolume(PlayedVolume(bgmVolume), movieHandle);
   PlayGraphMovie(movieHandle, 1, 0);
   currentScene = kSceneOpeningMovie;
   lastInputTime = GetMillisecondCounter();
@@ -362,7 +360,7 @@ int RunEndCommand(ScriptState* state) {
   movieHandle = LoadGraphFile(ScriptField(1), 0);
   if (movieHandle != -1) {
     GamePrint("動画ファイルは準備できたよ\n");
-    SetGraphMovieVolume(ScriptVolume(bgmVolume), movieHandle);
+    SetGraphMovieVolume(PlayedVolume(bgmVolume), movieHandle);
   } else {
     GamePrint("うーん、動画ファイルが読み込めないみたいだ\n");
     DeleteKitHandle(movieHandle, 0);

@@ -29,8 +29,6 @@ int ScriptFieldNumber(int index);
 bool ScriptFieldIs(int index, const char* word);
 // Part i of a token array; "" when absent.
 const char* TokenPart(char* const* tokens, int index);
-// (int)(masterLevel x 0.1 x volume), the volume a script sound plays at.
-int ScriptVolume(int volume);
 // Splits one "@@select" field into its text and label at a run of '@'
 // characters; a 0x40 trail byte of a double-byte character does not split.
 void SplitChoiceField(const char* field, char* text, std::size_t textSize, char* label,
@@ -38,11 +36,6 @@ void SplitChoiceField(const char* field, char* text, std::size_t textSize, char*
 // Replaces the BGM with a file (stopping a running fade), looped from the
 // start when play is set; bgmName takes the file.
 void StartScriptBgm(const char* file, bool play);
-// "bstop": stop and delete the BGM, bgmName "NULL".
-void StopScriptBgm();
-// Loading a sound effect into the ring (wrapping, volume, play or skip
-// diagnostics); the position then advances.
-void LoadScriptSoundEffect(const char* file, bool play);
 
 using ScriptCommandFunction = int (*)(ScriptState* state);
 struct ScriptCommand {

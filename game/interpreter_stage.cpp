@@ -17,27 +17,6 @@
 #include "story_input.h"
 #include "text.h"
 
-void StopScriptBgm() {
-  StopSoundHandle(bgmHandle);
-  DeleteKitHandle(bgmHandle, 0);
-  CopyBounded(bgmName, "NULL");
-}
-
-void LoadScriptSoundEffect(const char* file, bool play) {
-  if (seNextIndex >= 10 || seNextIndex < 0) seNextIndex = 0;
-  SoundHandle& handle = seHandles[seNextIndex];
-  if (handle > 0) DeleteKitHandle(handle, 0);
-  handle = LoadSoundFile(file, 3, -1);
-  SetSoundHandleVolume(ScriptVolume(seVolume), handle);
-  if (play) {
-    PlaySoundHandle(handle, 1, 1);
-    GamePrint("se %s を再生してみるよ\n", SjisForPrint(file));
-  } else {
-    GamePrint("スキップ中だからse %sはスルーしたよ\n", SjisForPrint(file));
-  }
-  ++seNextIndex;
-}
-
 namespace {
 
 void SetSlotState(int slot, int spriteState) {
@@ -60,7 +39,7 @@ int RunCharaCommand(ScriptState* state) {
   const int id = ScriptFieldNumber(3);
   const int slot = ScriptFieldNumber(4);
   const char* file = ScriptField(5);
-  if (std::strcmp(file, "bstop") == 0) StopScriptBgm();
+  if (std::strcmp(file, "bstop") == 0) StopAndDeleteBgm();
   GamePrint("立ち絵: %s を座標(%d,%d)に表示するよ\n", SjisForPrint(file), x, y);
   RegisterCharaImage(id, file);
   ShowCharaImage(id, slot, x, y, 1);
@@ -111,7 +90,7 @@ int RunBackCommand(ScriptState* state) {
     SetSlotState(1, kSpriteLeave);
   }
 
-  const SoundHandle lastSe = seHandles[seNextIndex > 0 && seNextIndex <= 10 ? seNextIndex - 1 : 9];
+  const SoundHandle lastSe = LastSoundEffect();
   if (GetSoundHandlePlayState(lastSe) != 0) {
     StopSoundHandle(lastSe);
     DeleteKitHandle(lastSe, 0);
@@ -119,9 +98,9 @@ int RunBackCommand(ScriptState* state) {
 
   if (ScriptFieldIs(2, "pout")) {
     if (picture) ShowCharaImage(1, 1, 0, 0, 3);
-    if (ScriptFieldIs(3, "bstop") && GetSoundHandlePlayState(bgmHandle) != 0) StopScriptBgm();
+    if (ScriptFieldIs(3, "bstop") && GetSoundHandlePlayState(bgmHandle) != 0) StopAndDeleteBgm();
   } else {
-    if (ScriptFieldIs(2, "bstop") && GetSoundHandlePlayState(bgmHandle) != 0) StopScriptBgm();
+    if (ScriptFieldIs(2, "bstop") && GetSoundHandlePlayState(bgmHandle) != 0) StopAndDeleteBgm();
     if (picture) ShowCharaImage(1, 1, 0, 0, 1);
   }
   return 1;
@@ -313,7 +292,7 @@ int RunAttackCommand(ScriptState* state) {
   }
   StartAttackEffect(ScriptField(1), ScriptFieldNumber(2), ScriptFieldNumber(3));
   if (HasScriptField(4)) {
-    LoadScriptSoundEffect(ScriptField(4), !skipping && !replaying);
+    LoadSoundEffectIntoRing(ScriptField(4), !skipping && !replaying);
   } else if (seNextIndex >= 10) {
     seNextIndex = 0;
   }
@@ -394,7 +373,7 @@ int RunCgCommand(ScriptState* state) {
 
 int RunSeloadCommand(ScriptState* state) {
   (void)state;
-  LoadScriptSoundEffect(ScriptField(1), !skipping);
+  LoadSoundEffectIntoRing(ScriptField(1), !skipping);
   return 1;
 }
 
@@ -407,10 +386,7 @@ int RunSeplayCommand(ScriptState* state) {
 
 int RunSestopCommand(ScriptState* state) {
   (void)state;
-  for (SoundHandle handle : seHandles) {
-    StopSoundHandle(handle);
-    DeleteKitHandle(handle, 0);
-  }
+  StopAllSoundEffects();
   return 1;
 }
 
@@ -419,10 +395,7 @@ int RunBgmCommand(ScriptState* state) {
   if (ScriptFieldIs(1, "NULL")) {
     GamePrint("BGMを止めるね\n");
     CopyBounded(bgmName, "NULL");
-    bgmFading = true;
-    fadeVolume = static_cast<float>(
-        static_cast<double>(static_cast<float>(bgmVolume) * static_cast<float>(masterLevel)) * 0.1);
-    fadeStartTime = GetMillisecondCounter();
+    StartBgmFade();
     return 1;
   }
   StartScriptBgm(ScriptField(1), true);
