@@ -70,7 +70,9 @@ TEST_F(ChoicesTest, ClickPicksTheRowUnderTheMouse) {
     SetButtons(c.buttons);
     EXPECT_EQ(PollChoiceClick(), c.row) << c.x << "," << c.y;
     EXPECT_EQ(choiceDisplayArmed, c.row == 0 ? 1 : 0);
-    if (c.row != 0) EXPECT_STREQ(choiceRowTexts[0], "");
+    if (c.row != 0) {
+      EXPECT_STREQ(choiceRowTexts[0], "");
+    }
   }
 }
 
