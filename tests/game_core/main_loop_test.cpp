@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "effects.h"
+#include "choices.h"
 #include "interpreter.h"
+#include "message_window.h"
 #include "game_fixture.h"
 #include "kit/kit.h"
 #include "main_loop.h"
@@ -182,6 +184,30 @@ TEST(ScriptStep, AThrowingLineIsLoggedAndEndsTheProgram) {
   EXPECT_EQ(executed, (std::vector<std::string>{"@@fine", "@@boom"}));
   EXPECT_TRUE(endedByScriptError);
   EXPECT_EQ(dir.ReadFile("errors.txt"), "@@earlier\n@@boom\n");
+  EXPECT_FALSE(kit::test::Window().running);
+  EXPECT_TRUE(InstanceMutexFree());
+}
+
+TEST(SceneLoop, AThrowingStoryLineEndsTheRunWithZero) {
+  GameDir dir("loop-throw");
+  ASSERT_TRUE(dir.WriteScript("script/t.rvk5", {"@@first", "@@boom", "@@never"}));
+  ExecutorGuard guard(ThrowOnBoom);
+  RunOptions options;
+  options.hook = [](kit::test::Frame& f) {
+    if (f.index != 0) return;
+    LoadScript("./script/t.rvk5", &scriptState);
+    currentScene = kSceneStory;
+    storyStopped = false;
+    scriptWait = false;
+    waitForClick = 0;
+    choicePending = 0;
+    windowHidden = false;
+  };
+  EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+  EXPECT_EQ(executed, (std::vector<std::string>{"@@first", "@@boom"}));
+  EXPECT_EQ(dir.ReadFile("errors.txt"), "@@boom\n");
+  EXPECT_EQ(game_fixture::LastRunFrames(), 2u);
+  EXPECT_EQ(kit::test::FlipCount(), 1u);   // no frame drawn after the line
   EXPECT_FALSE(kit::test::Window().running);
   EXPECT_TRUE(InstanceMutexFree());
 }
