@@ -42,6 +42,7 @@ extern int configTab;            // [1] 1 graphics and sound, 2 text
 extern bool configLeave;
 extern char fontList[40][64];    // Japanese faces listed when the screen opens
 extern int fontListPositions;
+extern int fontListCount;        // faces listed (0 when the listing failed)
 extern bool fontListOpen;
 extern int mutedBgmLevel, mutedSeLevel, mutedMasterLevel;
 

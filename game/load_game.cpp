@@ -1,12 +1,374 @@
 // Loading a saved game and resuming.
 #include "load_game.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "backlog.h"
+#include "cockpit.h"
+#include "database.h"
+#include "effects.h"
+#include "interpreter.h"
+#include "kit/kit.h"
+#include "main_loop.h"
+#include "message_window.h"
+#include "save_load_screen.h"
+#include "script.h"
+#include "settings.h"
+#include "sound.h"
+#include "stage.h"
+#include "story_input.h"
+#include "text.h"
+
 bool replaying = false;
 
+namespace {
+
+constexpr char kSlotQuery[] =
+    "select sv.name, sv.line, sv.scriptName, sd.message, sd.message2, sd.message3, sd.rubyFlg, "
+    "sd.ruby, sd.ruby2, sd.ruby3, sv.month, sv.day, sd.BGM, sd.Effect, sd.EffectImage, sd.attack, "
+    "sd.zoom, sd.centerFlg, sv.id,  sp_flg, sb_flg, hf_flg, ecm_flg, arm_flg, zw_flg, cw_flg, "
+    "rad_flg, eum_flg, enm_rot, tag1, tag2,tag3, tag4, tag5, com_char, zoomTag ,enmNum, zx, zy, "
+    "zw, zh, centerWhiteFlg, cvd, alartFlg, cg from t_save as sv inner join t_save_detail as sd "
+    "on sv.id = sd.id INNER JOIN t_usa as usa ON usa.sv_id = sv.id where sv.id = ?";
+constexpr char kNodeQuery[] = "select nodeId, graphName, id from t_gnode  where id = ? ";
+constexpr char kVisibleNodeQuery[] =
+    "select nodeId,  graphId, bright, x,  y,orgx, orgy,  mode, id from t_gvnode where id = ?";
+constexpr char kEffectQuery[] = "SELECT dash, past, blue FROM t_effect WHERE svId = ? ;";
+
+// Column indexes of kSlotQuery.
+enum SlotColumn : int {
+  kColName = 0, kColLine = 1, kColScript = 2, kColMessage = 3, kColRubyFlag = 6, kColRuby = 7,
+  kColBgm = 12, kColEffect = 13, kColEffectImage = 14, kColAttack = 15, kColCenter = 17,
+  kColSuppression = 19, kColStandby = 20, kColHighF = 21, kColEcm = 22, kColArmour = 23,
+  kColZoomWin = 24, kColCommWin = 25, kColEnemy = 27, kColEnemyRot = 28, kColTag1 = 29,
+  kColCommChar = 34, kColZoomTag = 35, kColEnemyNum = 36, kColZoomX = 37, kColCenterWhite = 41,
+  kColViewpoint = 42, kColAlert = 43, kColCg = 44,
+};
+
+// A replay that jumps back on itself stops after this many lines.
+constexpr long kReplayLineBudget = 10L * kScriptMaxLines;
+
+void ReloadGraph(GraphHandle& handle, const char* file) {
+  if (handle > 0) DeleteKitHandle(handle, 0);
+  handle = LoadGraphFile(file, 0);
+}
+
+void RestoreCockpit(sqlite3_stmt* st) {
+  BattleState& b = battleState;
+  GamePrint("USAちゃんを起動するんだね\n");
+  armourHudOn = true;
+  InitHudLayout();
+  if (ColumnInt(st, kColSuppression) == 1) {
+    b.suppressionOn = true;
+    b.suppressionShown = b.suppressionOnImage;
+    GamePrint("サプレッションモードを起動\n");
+  } else {
+    b.suppressionOn = false;
+    b.suppressionShown = b.suppressionOffImage;
+    GamePrint("サプレッションモードを終了するよ\n");
+  }
+  b.standbyShown = ColumnInt(st, kColStandby) == 1 ? b.standbyOnImage : b.standbyOffImage;
+  if (ColumnInt(st, kColHighF) == 1) {
+    b.highFOn = true;
+    b.highFShown = b.highFOnImage;
+    GamePrint("ハイフレーションモードを起動\n限界時間に注意してね\n");
+  } else {
+    b.highFOn = false;
+    b.highFShown = b.highFOffImage;
+    GamePrint("ハイフレーションモードを終了するよ\nあとでちゃんと整備しなきゃね\n");
+  }
+  if (ColumnInt(st, kColEcm) == 1) {
+    b.ecmOn = true;
+    b.ecmShown = b.ecmOnImage;
+    b.radarShown = b.radarOnImage;
+    GamePrint("us1.ecmを起動\n専用回線を開くよ\n");
+  } else {
+    b.ecmOn = false;
+    b.ecmShown = b.ecmOffImage;
+    b.radarShown = b.radarOffImage;
+    GamePrint("ECMを解除したよ\n");
+  }
+  if (ColumnInt(st, kColZoomWin) == 1) {
+    const int zx = ColumnInt(st, kColZoomX), zy = ColumnInt(st, kColZoomX + 1);
+    const int zw = ColumnInt(st, kColZoomX + 2), zh = ColumnInt(st, kColZoomX + 3);
+    if (zh != 0) {
+      OpenZoomWindow(zx, zy, zw, zh);
+    } else {
+      if (!b.zoomWinOn) {
+        b.zoomWinOn = true;
+        GamePrint("遠くを見たいのかい\n仕方ないね、ズームするよ\n");
+        b.zoomOpen = 0;
+      }
+      ColumnTextUtf8ToSjis(st, kColZoomTag, b.zoomName, sizeof b.zoomName);
+      ReloadGraph(b.zoomImage, b.zoomName);
+    }
+  }
+  if (ColumnInt(st, kColCommWin) == 1) {
+    char comm[300];
+    ColumnTextUtf8ToSjis(st, kColCommChar, comm, sizeof comm);
+    OpenCommWindow(comm);
+  }
+  if (ColumnInt(st, kColEnemy) == 1) {
+    b.enmNum = ColumnInt(st, kColEnemyNum);
+    b.enmRot = ColumnInt(st, kColEnemyRot);
+  } else {
+    b.enmNum = 0;
+    b.enmRot = 0;
+  }
+  b.radarEnemyOn = true;
+  ReloadGraph(b.enemyRadarImage, "./06/rader1enemy.png");
+  b.tag1 = ColumnInt(st, kColTag1);
+  b.tag2 = ColumnInt(st, kColTag1 + 1);
+  b.tag3 = ColumnInt(st, kColTag1 + 2);
+  b.tag4 = ColumnInt(st, kColTag1 + 3);
+  b.tag5 = ColumnInt(st, kColTag1 + 4);
+  if (ColumnInt(st, kColAlert) == 1) {
+    b.alertOn = true;
+    GamePrint("損傷甚大……これ以上はまずいね\n");
+  }
+}
+
+// The image registry and the sprite slots of the slot's 20 nodes.
+void RestoreNodes(sqlite3* db, int slot) {
+  sqlite3_stmt* node = PrepareStatement(db, kNodeQuery);
+  sqlite3_stmt* visible = PrepareStatement(db, kVisibleNodeQuery);
+  GamePrint("reset Counter is %d now Exists is %d\n", spriteCount, 0);
+  spriteCount = 0;
+  for (int i = 0; i < kStageSlots; ++i) {
+    const int n = 20 * slot - 19 + i;
+    BindInt64(node, 1, n);
+    const int step = StepStatement(node);
+    if (step != kStepRow) {
+      GamePrint("グラフィックが読み込めないなんて致命的だね！ %d\n", step);
+    } else {
+      const int id = ColumnInt(node, 0);
+      if (id != 0) {
+        char file[200];
+        ColumnTextUtf16ToSjis(node, 1, file, sizeof file);
+        RegisterCharaImage(id, file);
+      }
+      GamePrint("ID = %d\n", n);
+    }
+    ResetStatement(node);
+  }
+  for (int i = 0; i < kStageSlots; ++i) {
+    const int n = 20 * slot - 19 + i;
+    ResetStatement(visible);
+    BindInt64(visible, 1, n);
+    const int step = StepStatement(visible);
+    if (step != kStepRow) {
+      GamePrint("グラフィックが致命的だね！ %d\n", step);
+      continue;
+    }
+    const int id = ColumnInt(visible, 0);
+    if (id == 0) continue;
+    const int target = ColumnInt(visible, 1);
+    ShowCharaImage(id, target, ColumnInt(visible, 3), ColumnInt(visible, 4), ColumnInt(visible, 7));
+    if (target >= 1 && target <= kStageSlots) {
+      if (ColumnInt(visible, 2) != 0) {
+        if (SpriteSlot* s = FindSpriteSlot(target)) s->alpha = 255;
+      }
+      spriteOrgX[target - 1] = ColumnInt(visible, 5);
+      spriteOrgY[target - 1] = ColumnInt(visible, 6);
+    }
+    if (id != 1) spriteCount += 1;
+  }
+  GamePrint("Load ended  now Exists is %d\n", spriteCount);
+  FinalizeStatement(node);
+  FinalizeStatement(visible);
+}
+
+void RestoreEffectFlags(sqlite3* db, int slot) {
+  sqlite3_stmt* st = PrepareStatement(db, kEffectQuery);
+  BindInt64(st, 1, slot);
+  StepStatement(st);
+  if (ColumnInt(st, 0) == 1) {
+    overlayEffect = kEffectRunLines;
+    runSwitchTime = GetMillisecondCounter();
+    runFrame = 0;
+    runFlag = true;
+  } else {
+    runFlag = false;
+  }
+  if (ColumnInt(st, 1) == 1) {
+    pastFlag = true;
+    overlayEffect = kEffectPast;
+  } else {
+    pastFlag = false;
+  }
+  if (ColumnInt(st, 2) == 1) {
+    blueFlag = true;
+    overlayEffect = kEffectBlue;
+  } else {
+    blueFlag = false;
+  }
+  if (!IsScreenFilterActive()) overlayEffect = kEffectNone;
+  FinalizeStatement(st);
+}
+
+}  // namespace
+
 void LoadGameFromSlot(ScriptState* state, int slot) {
-  // TODO
+  LoadMessageWindowImages();
+  LoadStageImages();
+  ClearSpriteSlots();
+  overlayEffect = kEffectNone;
+  pastFlag = blueFlag = runFlag = false;
+  timePassedOn = false;
+  spriteCount = 0;
+
+  sqlite3* db = nullptr;
+  if (OpenGameDatabase(kDescriptionDatabase, &db) != 0) GamePrint("error\n\n");
+  int prepared = 0;
+  sqlite3_stmt* st = PrepareStatement(db, kSlotQuery, &prepared);
+  GamePrint("%d\n", prepared);
+  BindInt64(st, 1, slot);
+  const int step = StepStatement(st);
+  if (step != kStepRow) {
+    GamePrint("セーブテーブルの取得に失敗したね %d\n", step);
+    FinalizeStatement(st);
+    CloseGameDatabase(db);
+    return;
+  }
+
+  ResetHudState();
+  LoadHudImages();
+  if (ColumnInt(st, kColArmour) == 1) {
+    RestoreCockpit(st);
+  } else {
+    armourHudOn = false;
+    GamePrint("USAちゃんは起動しないのかい？\n");
+  }
+
+  SetViewpoint(ColumnInt(st, kColViewpoint));
+  scriptWait = false;
+
+  char cg[300];
+  ColumnTextUtf8ToSjis(st, kColCg, cg, sizeof cg);
+  if (std::strcmp(cg, "null") != 0) {
+    ControlCgOverlay(cg);
+    cgOverlayOn = true;
+  } else {
+    cgOverlayOn = false;
+  }
+
+  char scriptPath[kScriptLineSize];
+  ColumnTextUtf16ToSjis(st, kColScript, scriptPath, sizeof scriptPath);
+  LoadScript(scriptPath, state);
+  state->currentLine = ColumnInt(st, kColLine) + 1;
+  char name[21];
+  ColumnTextUtf16ToSjis(st, kColName, name, sizeof name);
+  char lines[3][kMessageLineSize];
+  for (int i = 0; i < 3; ++i) ColumnTextUtf16ToSjis(st, kColMessage + i, lines[i], sizeof lines[i]);
+  if (ColumnInt(st, kColRubyFlag) == 1) {
+    for (int i = 0; i < 3; ++i) ColumnTextUtf16ToSjis(st, kColRuby + i, rubyLines[i], sizeof rubyLines[i]);
+    rubyFlag = true;
+  } else {
+    rubyFlag = false;
+  }
+  int last = 0;
+  for (int i = 0; i < 3; ++i)
+    if (lines[i][0] != '\0') last = i;
+  const int len = static_cast<int>(std::strlen(lines[last]));
+  for (int i = 0; i < 3; ++i) GamePrint("%d行目！:%s\n", i, SjisForPrint(lines[i]));
+
+  char effectImage[200];
+  ColumnTextUtf8ToSjis(st, kColEffectImage, effectImage, sizeof effectImage);
+  StartAttackEffect(effectImage, ColumnInt(st, kColAttack), 2);
+  overlayEffect = ColumnInt(st, kColEffect);
+  char bgm[125];
+  ColumnTextUtf8ToSjis(st, kColBgm, bgm, sizeof bgm);
+  GamePrint("読み込んだBGM名は%sだね　あってるかな？\n", SjisForPrint(bgm));
+  if (ColumnInt(st, kColCenter) == 1) {
+    centreMode = true;
+    centreWhite = ColumnInt(st, kColCenterWhite) == 1;
+  } else {
+    centreMode = false;
+    centreWhite = false;
+  }
+  FinalizeStatement(st);
+  CloseGameDatabase(db);
+
+  db = nullptr;
+  OpenGameDatabase(kDescriptionDatabase, &db);
+  RestoreNodes(db, slot);
+
+  for (int i = 0; i < 3; ++i) CopyBounded(windowLines[i], lines[i]);
+  CopyBounded(windowName, name);
+  CopyBounded(speakerName, name);
+  rubyShown = rubyFlag;
+  lastLineIndex = typeLineIndex = last;
+  lastLineLength = typeCharIndex = len;
+  AddBacklogEntry(name, lines, len, last + 1);
+  GamePrint("line is %d len is %d\n", last, len);
+
+  StopSoundHandle(bgmHandle);
+  DeleteKitHandle(bgmHandle, 0);
+  if (bgm[0] != '\0') {
+    bgmHandle = LoadSoundFile(bgm, 3, -1);
+    SetSoundHandleVolume(PlayedVolume(bgmVolume), bgmHandle);
+    PlaySoundHandle(bgmHandle, 3, 1);
+    CopyBounded(bgmName, bgm);
+  }
+
+  RestoreEffectFlags(db, slot);
+  waitForClick = 1;
+  CloseGameDatabase(db);
 }
 
 void ResumeFromSaveFile() {
-  // TODO
+  std::FILE* file = std::fopen(kResumeFilePath, "rb");
+  if (file == nullptr) {
+    GamePrint("セーブファイルを開けなかったみたいだ...\n");
+    return;
+  }
+  replaying = true;
+  SetViewpoint(0);
+
+  unsigned char record[kResumeRecordBytes];
+  const std::size_t got = std::fread(record, 1, sizeof record, file);
+  // The first four fields of the record; a short file fills what it has.
+  if (got >= 4) {
+    resumeRecord.line = static_cast<int>(static_cast<unsigned>(record[0]) |
+                                         static_cast<unsigned>(record[1]) << 8 |
+                                         static_cast<unsigned>(record[2]) << 16 |
+                                         static_cast<unsigned>(record[3]) << 24);
+  }
+  if (got > 4) {
+    const std::size_t textBytes = (got < kResumeRecordReadBytes ? got : kResumeRecordReadBytes) - 4;
+    std::memcpy(reinterpret_cast<unsigned char*>(&resumeRecord) + 4, record + 4, textBytes);
+  }
+  // Texts of a damaged file may lack their NUL: each ends within its field.
+  resumeRecord.scriptName[sizeof resumeRecord.scriptName - 1] = '\0';
+  resumeRecord.name[sizeof resumeRecord.name - 1] = '\0';
+  resumeRecord.message[sizeof resumeRecord.message - 1] = '\0';
+  GamePrint("セーブデータを読み込んでみようか\n");
+  GamePrint("行数は%d ファイルパスは%s\n", resumeRecord.line, SjisForPrint(resumeRecord.scriptName));
+  GamePrint("キャラ名：%s %s\n", SjisForPrint(resumeRecord.name), SjisForPrint(resumeRecord.message));
+
+  LoadScript(resumeRecord.scriptName, &scriptState);
+  long budget = kReplayLineBudget;
+  while (scriptState.currentLine <= resumeRecord.line &&
+         IsScriptLine(scriptState, scriptState.currentLine)) {
+    if (budget-- <= 0) {
+      GamePrint("replay stopped at line %d\n", scriptState.currentLine);
+      break;
+    }
+    ExecuteScriptLine(scriptState.lines[scriptState.currentLine], &scriptState);
+    scriptState.currentLine += 1;
+  }
+  std::fclose(file);
+  typeCharIndex = lastLineLength;
+  typeLineIndex = lastLineIndex;
+  GamePrint("loadingnow...今のファイルパスは%s\n", SjisForPrint(scriptState.name));
+
+  replaying = false;
+  resumeRecord.line = 0;
+  resumeRecord.message[0] = '\0';
+  resumeRecord.name[0] = '\0';
+  resumeRecord.Screen[0] = '\0';
+  resumeRecord.scriptName[0] = '\0';
+  resumeRecord.month = 0;
+  resumeRecord.day = 0;
 }

@@ -1,21 +1,292 @@
 // Saving the game.
 #include "save_game.h"
 
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "cockpit.h"
+#include "database.h"
+#include "effects.h"
+#include "interpreter.h"
+#include "kit/kit.h"
+#include "kit/winapi.h"
+#include "message_window.h"
+#include "save_load_screen.h"
+#include "screenshot.h"
+#include "script.h"
+#include "sound.h"
+#include "stage.h"
+#include "text.h"
+
+namespace {
+
+constexpr char kDetailUpdate[] =
+    "update t_save_detail set message = ?, message2 = ?, message3 = ?, ruby = ?, ruby2 = ?, "
+    "ruby3 = ?, rubyFlg = ?,  EffectImage = ?, Effect = ?, BGM = ?, attack = ?, zoom = ?,  "
+    "centerFlg = ?, centerWhiteFlg = ?,cvd = ?, cg = ? where id = ?";
+constexpr char kUsaUpdate[] =
+    "update t_usa set  sp_flg = ?, sb_flg = ?, hf_flg = ?, ecm_flg = ?, arm_flg = ?, zw_flg = ?, "
+    "cw_flg = ?, rad_flg = ?,eum_flg = ?,alartFlg = ?, enm_rot = ?, tag1 = ?, tag2 = ?,tag3 = ?, "
+    "tag4 = ?, tag5 = ?,com_char = ?, zoomTag = ?, enmNum = ?, zx = ?, zy = ?, zw = ?, zh = ? "
+    "where sv_id = ?;";
+constexpr char kNodeUpdate[] =
+    "update t_gnode set  graphName = ?, nodeId = ? where id = ? and saveNo = ?";
+constexpr char kVisibleNodeUpdate[] =
+    "update t_gvnode set graphId = ?, nodeId = ?, bright = ?, x = ?, y = ?,orgx = ?, orgy = ?, "
+    "mode = ? where id = ? and saveNo = ?";
+constexpr char kSaveUpdate[] =
+    "UPDATE t_save SET name = ?, message = ?, month = ?, day = ?, line = ?, scriptName = ?, "
+    "Screen = ?, savedYmd = ? WHERE id = ?";
+constexpr char kProgressUpdate[] = "UPDATE t_scenario SET currentLine = ? where scriptName = ?;";
+constexpr char kEffectUpdate[] = "UPDATE t_effect SET (dash, past, blue) =  ( ?, ?, ?) WHERE svId = ? ;";
+
+bool StepDone(int result) { return result == kStepDone || result == SQLITE_OK; }
+
+// Today's date text from the local clock.
+void TodayText(char* out, std::size_t outSize) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  FormatSaveDate(out, outSize, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday);
+}
+
+void FillResumeRecord() {
+  resumeRecord.line = scriptState.currentLine - 1;
+  CopyBounded(resumeRecord.scriptName, scriptState.name);
+  CopyBounded(resumeRecord.name, windowName);
+  resumeRecord.message[0] = '\0';
+  CopyBounded(resumeRecord.Screen, "   ");
+  resumeRecord.month = 0;
+  resumeRecord.day = 0;
+  GamePrint("%s %d %d\n%s %s\n", SjisForPrint(resumeRecord.scriptName), resumeRecord.month,
+            resumeRecord.day, SjisForPrint(resumeRecord.name), SjisForPrint(resumeRecord.message));
+}
+
+// The t_save_detail step of the transaction.
+bool SaveDetail(sqlite3* db, int slot) {
+  sqlite3_stmt* st = PrepareStatement(db, kDetailUpdate);
+  for (int i = 0; i < 3; ++i) BindSjisText(st, 1 + i, windowLines[i]);
+  for (int i = 0; i < 3; ++i) BindSjisText(st, 4 + i, rubyShown ? rubyLines[i] : "null");
+  BindInt(st, 7, rubyShown ? 1 : 0);
+  char effectImage[52];
+  CopyPrefix(effectImage, sizeof effectImage, transitionName, 51);
+  BindSjisText(st, 8, effectImage);
+  BindInt(st, 9, overlayEffect);
+  char bgm[53];
+  CopyPrefix(bgm, sizeof bgm, bgmName, 52);
+  BindSjisText(st, 10, bgm);
+  BindInt(st, 11, transitionMode);
+  BindInt(st, 12, zoomFactor);
+  BindInt(st, 13, centreMode ? 1 : 0);
+  if (centreMode) BindInt(st, 14, centreWhite ? 1 : 0);
+  BindInt(st, 15, viewpoint);
+  const CgLayer& layer = cgLayers[cgCurrentLayer];
+  BindSjisText(st, 16, cgOverlayOn && layer.mode == 1 ? layer.name : "null");
+  BindInt(st, 17, slot);
+  for (int i = 0; i < 3; ++i) GamePrint("%s\n", SjisForPrint(windowLines[i]));
+  if (rubyShown)
+    for (int i = 0; i < 3; ++i) GamePrint("%s\n", SjisForPrint(rubyLines[i]));
+  else
+    GamePrint("notRuby\n");
+  GamePrint("detail の保存は");
+  const bool ok = StepDone(StepStatement(st));
+  GamePrint(ok ? "成功かな\n" : "失敗したみたいだ\n");
+  FinalizeStatement(st);
+  return ok;
+}
+
+// The t_usa step of the transaction.
+bool SaveCockpit(sqlite3* db, int slot) {
+  int flags[10];
+  SnapshotBattleFlags(flags);
+  const BattleState& b = battleState;
+  sqlite3_stmt* st = PrepareStatement(db, kUsaUpdate);
+  for (int i = 0; i < 10; ++i) {
+    BindInt(st, i + 1, flags[i]);
+    GamePrint("usTest %d : %d\n", i + 1, flags[i]);
+  }
+  BindInt(st, 11, b.enmRot);
+  BindInt(st, 12, b.tag1);
+  BindInt(st, 13, b.tag2);
+  BindInt(st, 14, b.tag3);
+  BindInt(st, 15, b.tag4);
+  BindInt(st, 16, b.tag5);
+  BindSjisText(st, 17, b.commName);
+  BindSjisText(st, 18, b.zoomName);
+  BindInt(st, 19, b.enmNum);
+  for (int i = 0; i < 4; ++i) BindInt(st, 20 + i, b.zoomRect[i]);
+  BindInt(st, 24, slot);
+  GamePrint("usaArmer の保存は");
+  const bool ok = StepDone(StepStatement(st));
+  GamePrint(ok ? "成功かな\n" : "失敗したみたいだ\n");
+  FinalizeStatement(st);
+  return ok;
+}
+
+// The 20 t_gnode and t_gvnode steps of the transaction.
+bool SaveNodes(sqlite3* db, int slot) {
+  sqlite3_stmt* node = PrepareStatement(db, kNodeUpdate);
+  sqlite3_stmt* visible = PrepareStatement(db, kVisibleNodeUpdate);
+  bool ok = true;
+  for (int i = 0; i < kStageSlots && ok; ++i) {
+    const int n = 20 * slot - 19 + i;
+    const CharaImageEntry& e = charaImages[i];
+    const SpriteSlot& p = spriteSlots[i];
+    ResetStatement(node);
+    BindSjisText(node, 1, e.id != 0 ? e.file : "");
+    BindInt(node, 2, e.id);
+    BindInt(node, 3, n);
+    BindInt(node, 4, slot);
+    if (!StepDone(StepStatement(node))) {
+      GamePrint("Graphicの保存に失敗したみたいだ\n");
+      ok = false;
+      break;
+    }
+    ResetStatement(visible);
+    BindInt(visible, 1, p.slot);
+    BindInt(visible, 2, p.imageId);
+    BindInt(visible, 3, p.alpha);
+    BindInt(visible, 4, p.x);
+    BindInt(visible, 5, p.y);
+    BindInt(visible, 6, spriteOrgX[i]);
+    BindInt(visible, 7, spriteOrgY[i]);
+    BindInt(visible, 8, p.state);
+    BindInt(visible, 9, n);
+    BindInt(visible, 10, slot);
+    if (!StepDone(StepStatement(visible))) {
+      GamePrint("Visibleの保存に失敗したみたいだ\n");
+      ok = false;
+    }
+  }
+  if (ok) GamePrint("成功したよ\n");
+  FinalizeStatement(node);
+  FinalizeStatement(visible);
+  return ok;
+}
+
+void SaveReadProgress(sqlite3* db) {
+  if (scriptState.currentLine <= readProgressLine) return;
+  BeginTransaction(db);
+  sqlite3_stmt* st = PrepareStatement(db, kProgressUpdate);
+  BindInt(st, 1, scriptState.currentLine);
+  BindSjisText(st, 2, scriptState.name);
+  if (StepStatement(st) == kStepDone) {
+    GamePrint("%sに%dを保存......なんだかうまくいったみたいだね……別の所を調べようか\n",
+              SjisForPrint(scriptState.name), scriptState.currentLine);
+    CommitTransaction(db);
+  } else {
+    GamePrint("そもそもの原因はここだったんだね\n");
+    RollbackTransaction(db);
+  }
+  FinalizeStatement(st);
+}
+
+void SaveEffectFlags(sqlite3* db, int slot) {
+  BeginTransaction(db);
+  sqlite3_stmt* st = PrepareStatement(db, kEffectUpdate);
+  BindInt(st, 1, runFlag ? 1 : 0);
+  BindInt(st, 2, pastFlag ? 1 : 0);
+  BindInt(st, 3, blueFlag ? 1 : 0);
+  BindInt(st, 4, slot);
+  if (StepStatement(st) == kStepDone) {
+    GamePrint("エフェクトのフラグ関連を保存......なんだかうまくいったみたいだね\n");
+    CommitTransaction(db);
+  } else {
+    GamePrint("急ぎで作るからこんなことになるんだ\n");
+    RollbackTransaction(db);
+  }
+  FinalizeStatement(st);
+}
+
+}  // namespace
+
 void SaveGameToSlot(int slot) {
-  // TODO
+  if (slot < 0 || slot > 100) return;   // no such slot: nothing to write
+  char date[40];
+  TodayText(date, sizeof date);
+  GamePrint("日付の感覚もなくなったのかい……？\n");
+  GamePrint("まぁ、いいや。今日の日付は%sだよ……記憶した？\n", date);
+
+  sqlite3* db = nullptr;
+  OpenGameDatabase(kDescriptionDatabase, &db);
+  if (slot == 0) {
+    FillResumeRecord();
+    CloseGameDatabase(db);
+    return;
+  }
+
+  char thumbnail[64];
+  MakeThumbnailPath(thumbnail, sizeof thumbnail, slot);
+  CopyFileA(kSaveThumbnailPath, thumbnail, 0);
+
+  const int r = (slot - 1) % 10;
+  SaveRecord& record = slotPage[r];
+  const int line = scriptState.currentLine - 1;
+  record.line = line;
+  CopyBounded(record.scriptName, scriptState.name);
+  CopyBounded(record.name, windowName);
+  CopyPrefix(record.message, sizeof record.message, windowLines[0], 29);
+  CopyBounded(record.Screen, thumbnail);
+  record.month = 0;
+  record.day = 0;
+  CopyBounded(record.savedYmd, date);
+
+  sqlite3_stmt* save = PrepareStatement(db, kSaveUpdate);
+  BindSjisText(save, 1, windowName);
+  BindSjisText(save, 2, windowLines[0]);
+  BindInt(save, 3, 0);
+  BindInt(save, 4, 0);
+  BindInt(save, 5, line);
+  BindSjisText(save, 6, scriptState.name);
+  BindSjisText(save, 7, thumbnail);
+  BindSjisText(save, 8, date);
+  const int saveResult = StepStatement(save);
+  FinalizeStatement(save);
+  if (!StepDone(saveResult)) {
+    GamePrint("セーブ失敗したみたいだ    %d\n", saveResult);
+    CloseGameDatabase(db);
+    return;
+  }
+
+  BeginTransaction(db);
+  if (SaveDetail(db, slot) && SaveCockpit(db, slot) && SaveNodes(db, slot)) {
+    CommitTransaction(db);
+    // The replaced thumbnail is released at once.
+    if (slotThumbnail[r] != 0) DeleteKitHandle(slotThumbnail[r], 0);
+    slotThumbnail[r] = LoadGraphFile(thumbnail, 0);
+  } else {
+    RollbackTransaction(db);
+  }
+
+  SaveReadProgress(db);
+  SaveEffectFlags(db, slot);
+  CloseGameDatabase(db);
 }
 
 void SnapshotBattleFlags(int flags[10]) {
-  // TODO
   for (int i = 0; i < 10; ++i) flags[i] = 0;
+  if (!armourHudOn) return;
+  const BattleState& b = battleState;
+  flags[0] = b.suppressionOn ? 1 : 0;
+  flags[1] = b.standbyDone ? 1 : 0;
+  flags[2] = b.highFOn ? 1 : 0;
+  flags[3] = b.ecmOn ? 1 : 0;
+  flags[4] = 1;
+  flags[5] = b.zoomWinOn ? 1 : 0;
+  flags[6] = b.comWinOn ? 1 : 0;
+  flags[7] = b.radarDone ? 1 : 0;
+  flags[8] = b.radarEnemyOn ? 1 : 0;
+  flags[9] = b.alertOn ? 1 : 0;
 }
 
 void FormatSaveDate(char* out, std::size_t outSize, int year, int month, int day, int weekday) {
-  // TODO
-  if (outSize > 0) out[0] = '\0';
+  static const char* const kWeekdays[7] = {"(SUN)", "(MON)", "(TUE)", "(WED)",
+                                           "(THU)", "(FRI)", "(SAT)"};
+  const char* word = weekday >= 0 && weekday < 7 ? kWeekdays[weekday] : "";
+  if (outSize > 0) std::snprintf(out, outSize, "%d/%d/%d  %s", year, month, day, word);
 }
 
 void MakeThumbnailPath(char* out, std::size_t outSize, int slot) {
-  // TODO
-  if (outSize > 0) out[0] = '\0';
+  if (outSize > 0) std::snprintf(out, outSize, "./save/save%d.png", slot);
 }

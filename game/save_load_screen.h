@@ -61,3 +61,15 @@ void HandleSaveScreenInput();
 void HandleLoadScreenInput();
 void UpdateSaveLoadHover();
 void ReleaseSaveLoadScreenImages();
+
+// Frame pieces shared by the modal screens (save, load, settings, route
+// selection, music room, gallery).
+// In a window with the custom cursor: shows the system cursor while the
+// pointer is above the client area (y < 0) and hides it when it comes back;
+// *shown tracks whether this screen showed it.
+void UpdateScreenSystemCursor(int mouseY, bool* shown);
+// The custom cursor from the pointer to the pointer plus 57 base units.
+void DrawScreenCursor(int mouseX, int mouseY);
+// Whether the pointer lies in a rectangle of the 1920 x 1080 layout, each
+// bound scaled and truncated, bounds included.
+bool PointerInBaseRect(int mouseX, int mouseY, int x1, int y1, int x2, int y2);
