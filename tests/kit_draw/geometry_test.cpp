@@ -75,11 +75,14 @@ TEST_F(DrawTest, RotatedPlacesCentreAndTurnsClockwise) {
     DrawGraphRotated(8, 8, 2, 1, c.scale, c.angle, g, 1, c.revX, 0);
     EXPECT_EQ(At(c.x, c.y), c.want) << c.angle << " " << c.scale << " " << c.x << "," << c.y;
   }
-  // Outside the turned picture nothing changes.
-  FillBack(kBlack);
-  DrawGraphRotated(8, 8, 2, 1, 1.0, 0.7, g, 1, 0, 0);
-  EXPECT_EQ(At(0, 0), kBlack);
-  EXPECT_EQ(At(15, 15), kBlack);
+  // Outside the turned picture nothing changes, even for an opaque drawing.
+  for (int transparent : {1, 0}) {
+    FillBack(kWhite);
+    DrawGraphRotated(8, 8, 2, 1, 1.0, 0.7, g, transparent, 0, 0);
+    EXPECT_EQ(At(0, 0), kWhite);
+    EXPECT_EQ(At(15, 15), kWhite);
+    EXPECT_EQ(At(8, 8), kGreen);
+  }
 }
 
 // Quadrant checks of a 16 x 16 picture centred on the screen.
