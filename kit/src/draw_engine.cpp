@@ -470,7 +470,10 @@ void RunParallel(int bands, const std::function<void(int)>& fn) { Pool().Run(ban
 void RunRowBands(int y0, int y1, int minRows, const std::function<void(int, int)>& fn) {
   const int rows = y1 - y0;
   if (rows <= 0) return;
-  const int bands = std::clamp(rows / std::max(1, minRows), 1, ThreadCount());
+  // More bands than threads, so that a thread that is held up leaves its
+  // share to the others.
+  const int threads = ThreadCount();
+  const int bands = std::clamp(rows / std::max(1, minRows), 1, threads == 1 ? 1 : 3 * threads);
   if (bands == 1) {
     fn(y0, y1);
     return;

@@ -22,7 +22,8 @@ void SetThreadCount(int n);
 int ThreadCount();
 
 // Runs fn(bandIndex) for bandIndex in [0, bands) on the pool and the calling
-// thread, and returns when all are done.
+// thread, and returns when all are done. Drawing thread only; fn must not
+// start another parallel run.
 void RunParallel(int bands, const std::function<void(int)>& fn);
 
 // Splits rows [y0, y1) into bands of at least minRows rows (at most one band
