@@ -1,6 +1,25 @@
 // Story input: the story scene's per-frame block.
 #include "story_input.h"
 
+#include <cstdio>
+
+#include "backlog.h"
+#include "choices.h"
+#include "interpreter.h"
+#include "kit/kit.h"
+#include "kit/winapi.h"
+#include "main_loop.h"
+#include "message_window.h"
+#include "save_game.h"
+#include "save_load_screen.h"
+#include "screenshot.h"
+#include "script.h"
+#include "settings.h"
+#include "sound.h"
+#include "startup.h"
+#include "text.h"
+#include "window_buttons.h"
+
 char keyStates[256] = {};
 bool inputLock = true;
 int lastInputTime = 0;
@@ -16,16 +35,252 @@ int lastMouseMoveTime = 0;
 int nameKeyTime = 0;
 int volumeKeyTime = 0;
 
+namespace {
+
+constexpr int kKeyE = 0x12;
+constexpr int kKeyA = 0x1E;
+constexpr int kKeyM = 0x32;
+
+bool KeyDown(int code) { return keyStates[code] == 1; }
+bool CtrlDown() { return KeyDown(kit::kKeyLeftCtrl) || KeyDown(kit::kKeyRightCtrl); }
+bool ShiftDown() { return KeyDown(kit::kKeyLeftShift) || KeyDown(kit::kKeyRightShift); }
+
+void SetLock(int now) {
+  inputLock = true;
+  lastInputTime = now;
+}
+
+void StopSkipping() {
+  skipping = false;
+  ShowWindowButton(kButtonSkip, kButtonOff);
+}
+
+// The click, Enter or downward wheel turn: shows a hidden window, completes
+// the typing text or ends the click wait.
+void Advance(int now) {
+  if (windowHidden) {
+    windowHidden = false;
+    SetLock(now);
+    return;
+  }
+  if (now - lastInputTime <= 200 || IsMouseInGuardBox(mouseX, mouseY)) return;
+  if (skipping) StopSkipping();   // the skip's frame time stays until the speed is set
+  if (!textComplete) {
+    ShowWholeMessage();
+    SetLock(now);
+  } else if (waitForClick == 1) {
+    if (!scriptWait) waitForClick = 0;
+    textComplete = false;
+    rubyFlag = false;
+    SetLock(now);
+  } else {
+    lastInputTime = now;
+  }
+}
+
+// Step 3 of the story block: the latch and the actions it guards.
+void HandleLatchAndActions(bool inactive) {
+  const int now = GetMillisecondCounter();
+  const int buttons = GetMouseButtons();
+  const bool left = (buttons & 1) != 0;
+  const bool right = (buttons & 2) != 0;
+  const bool enter = CheckKeyDown(kit::kKeyEnter) == 1;
+
+  if (inputLock) {
+    if ((left || right || enter) && GetMouseWheelTurns(1) >= 0) {
+      lastInputTime = now;   // a held button keeps the lock
+      return;
+    }
+    if (inactive) return;
+    if (now - lastInputTime > 100) {
+      inputLock = false;
+      lastInputTime = now;
+      GamePrint("ロックを解除したよ\n");
+    }
+    return;
+  }
+
+  const int wheel = GetMouseWheelTurns(1);
+  if (inactive) return;
+  if (left || enter || wheel < 0) {
+    Advance(now);
+  } else if (KeyDown(kKeyE)) {
+    nameColourToggle = !nameColourToggle;
+    SetLock(now);
+  } else if (wheel > 0) {
+    OpenBacklogView(true);
+  } else if (CtrlDown() && !windowHidden) {
+    skipping = true;
+    skipLatch = true;
+    rubyFlag = false;
+    ShowWindowButton(kButtonSkip, kButtonOn);
+    frameSleepMs = 5;
+    bgmFadeStep = ComputeSkipFadeStep(bgmVolume, masterLevel);
+  } else if (!CtrlDown() && !windowHidden && skipLatch) {
+    skipping = false;
+    skipLatch = false;
+    SetMessageSpeed(messageSpeed);
+    ShowWindowButton(kButtonSkip, kButtonOff);
+  } else if (KeyDown(kKeyA)) {
+    autoMode = !autoMode;
+    SetLock(now);
+    ShowWindowButton(kButtonAuto, autoMode ? kButtonOn : kButtonOff);
+  }
+
+  if (right && !inputLock) {
+    if (skipping) {
+      StopSkipping();
+      SetMessageSpeed(messageSpeed);
+    }
+    windowHidden = !windowHidden;
+    SetLock(now);
+  }
+}
+
+void WriteVolumeProfile(const char* key, int level) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", level);
+  WritePrivateProfileStringA("VOLUME", key, text, iniFileName);
+}
+
+// One arrow key: level by one step within 0..10, every 300 ms.
+void ChangeLevel(int& level, int step, bool bgm) {
+  const int now = GetMillisecondCounter();
+  if (now - volumeKeyTime <= 300) return;
+  const int target = level + step;
+  if (target < 0 || target > 10) {
+    if (bgm) {
+      GamePrint(step < 0 ? "ごめんね、BGM音量はこれより下げられないかな・・・\n"
+                         : "ごめんね、BGM音量はこれより上げられないや・・・\n");
+    } else {
+      GamePrint(step < 0 ? "ごめんね、SE音量はこれより下げられないかな・・・\n"
+                         : "ごめんね、SE音量はこれより上げられないかな・・・\n");
+    }
+    return;
+  }
+  level = target;
+  if (bgm) {
+    SetBgmLevel(level);
+    WriteVolumeProfile("bgm_vol", level);
+  } else {
+    SetSeLevel(level);
+    WriteVolumeProfile("se_vol", level);
+  }
+  volumeKeyTime = now;
+}
+
+// '@': the in-memory resume record, then back to the title.
+void QuickReturnToTitle() {
+  GamePrint("savingnow...今のファイルパスは%s\n", SjisForPrint(scriptState.name));
+  GamePrint("スタート画面に戻ってみようか\n");
+  storyStopped = true;
+  SaveGameToSlot(0);
+  GamePrint("nowScript is %s %s\n", SjisForPrint(scriptState.name),
+            SjisForPrint(resumeRecord.scriptName));
+  ReturnToTitle();
+  DeleteSoundEffects();
+  SetDrawBrightness(255, 255, 255);
+  SetBlendMode(0, 255);
+  currentScene = kSceneTitle;
+}
+
+// Step 5: keys that the latch does not block; the first that applies.
+void HandleKeyCommands() {
+  const int now = GetMillisecondCounter();
+  if (KeyDown(kKeyM)) {
+    if (now - nameKeyTime > 200) {
+      GamePrint("%s\n", SjisForPrint(scriptState.name));
+      nameKeyTime = now;
+    }
+  } else if (KeyDown(kit::kKeyAt) && !storyStopped) {
+    QuickReturnToTitle();
+  } else if (KeyDown(kit::kKeyDown)) {
+    ChangeLevel(bgmLevel, -1, true);
+  } else if (KeyDown(kit::kKeyUp)) {
+    ChangeLevel(bgmLevel, +1, true);
+  } else if (KeyDown(kit::kKeyLeft)) {
+    ChangeLevel(seLevel, -1, false);
+  } else if (KeyDown(kit::kKeyRight)) {
+    ChangeLevel(seLevel, +1, false);
+  } else if (ShiftDown() && KeyDown(kit::kKeyS)) {
+    if (screenshotIdle && now - screenshotKeyTime > 350) {
+      screenshotIdle = false;   // taken after this frame's flip
+      screenshotKeyTime = now;
+    }
+  } else {
+    screenshotIdle = true;
+  }
+}
+
+}  // namespace
+
 bool RunStoryFrame() {
-  // TODO
+  UpdateMouseCursor();
+
+  if (!windowHidden && !centreMode && HandleWindowButtons() == 1) {
+    lastInputTime = GetMillisecondCounter();
+  }
+
+  const bool inactive = IsWindowedAndInactive();
+  HandleLatchAndActions(inactive);
+
+  GetAllKeyStates(keyStates);
+
+  if (!inactive) HandleKeyCommands();
+
+  if (choicePending) HandleChoicePoll();
+
+  if (textComplete && autoMode && GetMillisecondCounter() - completeTime > 2000) {
+    if (!IsMouseInGuardBox(mouseX, mouseY) && !scriptWait) waitForClick = 0;
+    textComplete = false;
+    rubyFlag = false;
+  }
+
+  StepBgmFade();
+
+  if (scriptWait && GetSoundHandlePlayState(chimeSound) == 0) scriptWait = false;
+
+  if (!scriptWait && waitForClick != 1 && choicePending != 1 && !storyStopped && !windowHidden &&
+      currentScene == kSceneStory) {
+    return RunScriptStep();
+  }
   return true;
 }
 
 void UpdateMouseCursor() {
-  // TODO
+  GetMousePosition(&mouseX, &mouseY);
+  const int now = GetMillisecondCounter();
+
+  if (!fullScreen && customCursorOn) {
+    if (mouseY < 0) {
+      if (!systemCursorShown) {
+        systemCursorShown = true;
+        SetMouseCursorVisible(1);
+      }
+    } else if (systemCursorShown) {
+      systemCursorShown = false;
+      SetMouseCursorVisible(0);
+      cursorVisible = true;
+    }
+  }
+
+  if (mouseX == lastMouseX && mouseY == lastMouseY) {
+    if (cursorVisible && cursorAutoHide && now - lastMouseMoveTime > 5000) {
+      cursorVisible = false;
+      SetMouseCursorVisible(0);
+      if (!fullScreen) GamePrint("マウスを消したよ\n");
+    }
+    return;
+  }
+
+  if (!cursorVisible && !customCursorOn) {
+    SetMouseCursorVisible(1);
+    if (!fullScreen) GamePrint("マウスを表示し直したよ\n");
+  }
+  lastMouseX = mouseX;
+  lastMouseY = mouseY;
+  cursorVisible = true;
+  lastMouseMoveTime = now;
 }
 
-bool IsWindowedAndInactive() {
-  // TODO
-  return false;
-}
+bool IsWindowedAndInactive() { return windowSizeSetting != 3 && IsWindowActive() == 0; }

@@ -29,6 +29,8 @@ extern GraphHandle windowButtonImages[8][4][4];
 extern GraphHandle shownButtonImage[8];
 extern int hoveredButton;        // 0 or 1..7
 extern bool buttonHovered;
+// The 88 images have been loaded (the first LoadWindowButtonImages).
+extern bool windowButtonImagesLoaded;
 
 // Rectangles on the 1920 x 1080 base, edges inclusive, by button number.
 struct ButtonRect {

@@ -1,0 +1,167 @@
+// The title screen, run through the whole program: Start, Load and Config,
+// the ways it ends the program, hover images and the focus keys.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "input_env.h"
+#include "kit/kit.h"
+#include "main_loop.h"
+#include "screenshot.h"
+#include "script.h"
+#include "story_input.h"
+#include "title.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using game_fixture::RunOptions;
+using input_test::PrintLog;
+
+// Items at 1280 x 720: the focus points of start, load, opt, gift and exit.
+constexpr int kItemX = 998;
+constexpr int kItemY[5] = {351, 428, 504, 581, 658};
+
+std::uint32_t ItemColour(int item, int state) {
+  return 0xFF000000u | static_cast<std::uint32_t>((item + 1) * 40) << 16 |
+         static_cast<std::uint32_t>(state * 80 + 40) << 8 | 0x20u;
+}
+
+void WriteTitlePictures(GameDir& dir) {
+  const char* items[5] = {"start", "load", "opt", "gift", "exit"};
+  const char* states[3] = {"off", "on", "over"};
+  for (int i = 0; i < 5; ++i) {
+    for (int s = 0; s < 3; ++s) {
+      dir.WritePicture(std::string("01/01_") + items[i] + "_" + states[s] + ".png", 16, 4,
+                       ItemColour(i, s));
+    }
+  }
+}
+
+bool InstanceMutexFree() {
+  HANDLE probe = CreateMutexA(nullptr, 1, "TARN");
+  const bool free = GetLastError() != ERROR_ALREADY_EXISTS;
+  CloseHandle(probe);
+  return free;
+}
+
+// Globals an earlier run in this process may have left behind.
+void FreshTitleState() {
+  storyStopped = false;
+  lastInputTime = 0;
+  screenshotIdle = true;
+}
+
+TEST(TitleScreen, StartLoadsTheRouteScriptAndPlays) {
+  GameDir dir("title-start");
+  ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", {"@@label a", "@@label b", "@@label c"}));
+  std::vector<Scene> scenes;
+  RunOptions options;
+  options.hook = [&](kit::test::Frame& f) {
+    if (f.index == 0) FreshTitleState();
+    if (scenes.empty() || scenes.back() != currentScene) scenes.push_back(currentScene);
+    if (f.index == 3) f.Click(kItemX, kItemY[0], 1);
+    if (f.index == 12) f.CloseWindow();
+  };
+  EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+  EXPECT_EQ(scenes, (std::vector<Scene>{kSceneTitle, kSceneStory}));
+  EXPECT_STREQ(scriptState.name, "./script/maf.rvk5");
+  EXPECT_EQ(scriptState.lineCount, 3);
+  EXPECT_EQ(scriptState.currentLine, 3);
+  EXPECT_TRUE(inputLock);   // the story starts latched
+}
+
+TEST(TitleScreen, ItemsOpenTheirScenes) {
+  struct Case {
+    const char* name;
+    int item;
+    bool script;
+    Scene scene;   // the scene the main loop goes on with
+  };
+  const Case cases[] = {
+      {"load", 1, false, kSceneLoad},
+      {"config", 2, false, kSceneConfig},
+      {"gift does nothing", 3, false, kSceneTitle},
+      {"start without the script stays on the title", 0, false, kSceneTitle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameDir dir("title-items");
+    std::vector<Scene> scenes;
+    PrintLog log;
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      if (f.index == 0) FreshTitleState();
+      if (scenes.empty() || scenes.back() != currentScene) scenes.push_back(currentScene);
+      if (f.index == 3) f.Click(kItemX, kItemY[c.item], 1);
+      if (f.index == 10) f.CloseWindow();
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    EXPECT_EQ(scenes.back(), c.scene);
+    if (c.scene != kSceneTitle) {
+      EXPECT_EQ(returnScene, kSceneTitle);
+    }
+    if (c.item == 0) {
+      EXPECT_TRUE(log.Contains("スクリプト./script/maf.rvk5を読み込めなかった"));
+    }
+  }
+}
+
+TEST(TitleScreen, ExitEscAndClosingEndTheProgram) {
+  enum How { kExit, kEsc, kClose };
+  for (How how : {kExit, kEsc, kClose}) {
+    SCOPED_TRACE(how);
+    GameDir dir("title-exit");
+    int endTime = 0;
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      if (f.index == 0) FreshTitleState();
+      if (f.index == 3 && how == kExit) f.Click(kItemX, kItemY[4], 1);
+      if (f.index == 3 && how == kEsc) f.SetKey(kit::kKeyEscape, true);
+      if (f.index == 3 && how == kClose) f.CloseWindow();
+      if (f.index == 3) endTime = f.nowMs;
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    // Esc is seen in the key buffer of the next frame.
+    EXPECT_EQ(game_fixture::LastRunFrames(), how == kEsc ? 5u : 4u);
+    EXPECT_FALSE(kit::test::Window().running);
+    EXPECT_TRUE(InstanceMutexFree());
+    EXPECT_GE(kit::test::Now() - endTime, 1000);   // the decision sound's wait
+  }
+}
+
+TEST(TitleScreen, HoverShowsTheOverImageAndKeysMoveTheFocus) {
+  GameDir dir("title-hover");
+  WriteTitlePictures(dir);
+  std::uint32_t start = 0, load = 0;
+  std::uint32_t clicked = 0;
+  std::vector<std::pair<int, int>> mouse;
+  RunOptions options;
+  options.hook = [&](kit::test::Frame& f) {
+    if (f.index == 0) FreshTitleState();
+    if (f.index == 2) f.SetMouse(kItemX, kItemY[1]);   // over load
+    if (f.index == 4) {
+      const kit::test::Picture shown = kit::test::LastPresentedFrame();
+      start = shown.At(kItemX, kItemY[0]);
+      load = shown.At(kItemX, kItemY[1]);
+      f.SetKey(kit::kKeyDown, true);   // load -> opt after 250 ms
+    }
+    if (f.index == 12) f.SetKey(kit::kKeyDown, false);
+    if (f.index >= 12) {
+      int x = 0, y = 0;
+      GetMousePosition(&x, &y);
+      mouse.emplace_back(x, y);
+    }
+    if (f.index == 14) f.Click(kItemX, kItemY[4], 1);   // exit, drawn with its on image
+  };
+  EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+  clicked = kit::test::LastPresentedFrame().At(kItemX, kItemY[4]);
+  EXPECT_EQ(start, ItemColour(0, 0));
+  EXPECT_EQ(load, ItemColour(1, 2));
+  ASSERT_FALSE(mouse.empty());
+  EXPECT_EQ(mouse.front(), std::make_pair(kItemX, kItemY[2]));
+  EXPECT_EQ(clicked, ItemColour(4, 1));
+}
+
+}  // namespace
