@@ -241,6 +241,7 @@ void SaveGameToSlot(int slot) {
   BindSjisText(save, 6, scriptState.name);
   BindSjisText(save, 7, thumbnail);
   BindSjisText(save, 8, date);
+  BindInt(save, 9, slot);
   const int saveResult = StepStatement(save);
   FinalizeStatement(save);
   if (!StepDone(saveResult)) {

@@ -1,0 +1,212 @@
+#include "menu_env.h"
+
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "backlog.h"
+#include "choices.h"
+#include "cockpit.h"
+#include "config_screen.h"
+#include "core/codepage.h"
+#include "effects.h"
+#include "interpreter.h"
+#include "kit/kit.h"
+#include "load_game.h"
+#include "main_loop.h"
+#include "media_fixtures.h"
+#include "message_window.h"
+#include "music_room.h"
+#include "save_load_screen.h"
+#include "script.h"
+#include "settings.h"
+#include "sound.h"
+#include "stage.h"
+#include "startup.h"
+#include "story_input.h"
+#include "text.h"
+
+namespace menu_test {
+
+namespace {
+
+std::unique_ptr<game_fixture::GameDir> g_dir;
+std::filesystem::path g_previousDirectory;
+
+void DeleteIfHeld(int& handle) {
+  if (handle > 0) DeleteKitHandle(handle, 0);
+  handle = 0;
+}
+
+class MenuEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_dir = std::make_unique<game_fixture::GameDir>("gamemenus");
+    ASSERT_TRUE(g_dir->ok()) << g_dir->error();
+    game_fixture::GameDir& d = *g_dir;
+    for (const char* background : {"04/bg.jpg", "03/bg.jpg", "02/bg_g.jpg", "02/bg_t.jpg",
+                                   "01/rootSelect.png", "05/MusicBack.jpg", "05/CGBack.jpg"})
+      d.WritePicture(background, 16, 9, kBackgroundColour);
+    d.WritePicture("05/CG_Gray.png", 16, 9, kThumbColour);
+    d.WritePicture("04/bar_off.png", 8, 8, 0xFF202060);
+    d.WritePicture("04/bar_on.png", 8, 8, 0xFF2020F0);
+    d.WritePicture("back/NoData.jpg", 8, 8, 0xFF404040);
+    d.WritePicture("02/exit_off.png", 8, 8, 0xFF600000);
+    d.WritePicture("01/Window_Message.png", 8, 8, 0xFF0000FF);
+    d.WritePicture("01/Choice_Off.png", 8, 8, 0xFF00FF00);
+    d.WritePicture("chara/a.png", 4, 8, 0xFFA0A0A0);
+    d.WritePicture("chara/b.png", 6, 8, 0xFFB0B0B0);
+    d.WritePicture("back/room.png", 16, 9, 0xFF402010);
+    d.WritePicture("08/cg.png", 16, 9, 0xFF204020);
+    d.WritePicture("06/comm.png", 8, 8, 0xFF00A0A0);
+    d.WritePicture("06/zoom.png", 8, 8, 0xFFA0A000);
+    const auto tone = media_fixtures::TonePcm(22050, 1, 22050, 440.0);
+    media_fixtures::WriteBytes(d.File("bgm/a.wav"), media_fixtures::MakeWav(tone, 1, 22050));
+    media_fixtures::WriteBytes(d.File("bgm/Menu.mp3"), media_fixtures::MakeMp3(tone, 1, 22050));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10; ++i) lines.push_back("@@message,text " + std::to_string(i));
+    lines.push_back("@@end");
+    ASSERT_TRUE(d.WriteScriptUtf8("script/maf.rvk5", lines)) << d.error();
+    std::filesystem::create_directories(d.File("save"));
+
+    g_previousDirectory = std::filesystem::current_path();
+    std::filesystem::current_path(d.path());
+    kit::test::EnableTestMode();
+    SetScreenMode(1280, 720, 32, 60);
+    SetWindowedMode(1);
+    ASSERT_EQ(InitLibrary(), 0);
+    screenWidth = 1280;
+    screenHeight = 720;
+    scaleX = screenWidth / 1920.0;
+    scaleY = screenHeight / 1080.0;
+    messageFont = CreateFontHandle(nullptr, 28, -1, kFontTypeAntialiased, -1, -1, 0, -1);
+    messageEdgeFont = CreateFontHandle(nullptr, 28, -1, kFontTypeAntialiasedEdge, -1, 2, 0, -1);
+    LoadStageImages();
+    LoadMessageWindowImages();
+    LoadChoiceImages();
+  }
+
+  void TearDown() override {
+    EndLibrary();
+    kit::test::DisableTestMode();
+    std::filesystem::current_path(g_previousDirectory);
+    g_dir.reset();
+  }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MenuEnvironment);
+
+}  // namespace
+
+game_fixture::GameDir& Dir() { return *g_dir; }
+
+std::string Sjis(const std::string& utf8) { return core::Utf8ToSjis(utf8); }
+
+void ResetAll() {
+  std::string error;
+  ASSERT_TRUE(game_db::BuildDescription(Dir().Description(), game_db::DescriptionContent{}, &error))
+      << error;
+  std::filesystem::remove_all(Dir().File("save"));
+  std::filesystem::create_directories(Dir().File("save"));
+  ResetGlobals();
+}
+
+void ResetGlobals() {
+  kit::test::ResetTestMode();   // hook, injected input, pump count and clock
+  SetScreenMode(1280, 720, 32, 60);
+  screenWidth = 1280;
+  screenHeight = 720;
+  scaleX = screenWidth / 1920.0;
+  scaleY = screenHeight / 1080.0;
+
+  ClearMessageWindow();
+  for (auto& line : windowLines) line[0] = '\0';
+  for (auto& ruby : rubyLines) ruby[0] = '\0';
+  CopyBounded(windowName, "mess");
+  speakerName[0] = '\0';
+  rubyFlag = rubyShown = false;
+  lastLineIndex = lastLineLength = typeLineIndex = typeCharIndex = 0;
+  centreMode = centreWhite = false;
+  viewpoint = 0;
+  if (backlogHead != nullptr) ClearBacklog(backlogHead);
+
+  waitForClick = 0;
+  inputLock = false;
+  skipping = autoMode = false;
+  scriptWait = replaying = storyStopped = false;
+  currentScene = kSceneStory;
+  returnScene = kSceneStory;
+  frameSleepMs = 5;
+  readProgressLine = 0;
+  masterLevel = 10;
+  bgmLevel = seLevel = 5;
+  bgmVolume = seVolume = 127;
+  windowSizeSetting = 1;
+  fullScreen = false;
+  customCursorOn = cursorAutoHide = skipReadOnly = false;
+  messageSpeed = 1;
+  windowOpacityLevel = 5;
+
+  ClearSpriteSlots();
+  for (CharaImageEntry& entry : charaImages) {
+    DeleteIfHeld(entry.image);
+    entry = CharaImageEntry{};
+  }
+  std::memset(spriteOrgX, 0, sizeof spriteOrgX);
+  std::memset(spriteOrgY, 0, sizeof spriteOrgY);
+  spriteCount = 0;
+  zoomFactor = 1;
+  overlayEffect = kEffectNone;
+  pastFlag = blueFlag = runFlag = false;
+  timePassedOn = false;
+  transitionMode = 1;
+  transitionName[0] = '\0';
+  ClearCgLayers();
+  cgOverlayOn = false;
+
+  ResetHudState();
+  LoadHudImages();
+  battleState.zoomName[0] = battleState.commName[0] = '\0';
+  battleState.enmNum = battleState.enmRot = 0;
+  battleState.tag1 = battleState.tag2 = battleState.tag3 = battleState.tag4 = battleState.tag5 = 0;
+  battleState.radarEnemyOn = false;
+  for (int& v : battleState.zoomRect) v = 0;
+
+  DeleteIfHeld(bgmHandle);
+  CopyBounded(bgmName, "NULL");
+  bgmFading = false;
+
+  std::memset(&scriptState, 0, offsetof(ScriptState, lines));
+  std::memset(slotPage, 0, sizeof slotPage);
+  std::memset(slotHasData, 0, sizeof slotHasData);
+  for (GraphHandle& h : slotThumbnail) DeleteIfHeld(h);
+  std::memset(&resumeRecord, 0, sizeof resumeRecord);
+  loadTarget = 200;
+  std::memset(screenKeys, 0, sizeof screenKeys);
+  std::memset(keyStates, 0, sizeof keyStates);
+  musicLastIndex = 0;
+  selectedTrack = 21;
+}
+
+void WithFrames(const std::function<void(kit::test::Frame&)>& hook, const std::function<void()>& body) {
+  kit::test::SetFrameHook([hook](kit::test::Frame& f) {
+    hook(f);
+    // A screen that does not end by itself must not hang a failing test.
+    if (f.index > 20000) f.SetKey(kit::kKeyEscape, true);
+  });
+  body();
+  kit::test::SetFrameHook(nullptr);
+}
+
+PrintLog::PrintLog() {
+  SetGamePrintObserver([this](const std::string& text) { lines_.push_back(text); });
+}
+PrintLog::~PrintLog() { SetGamePrintObserver(nullptr); }
+bool PrintLog::Contains(const std::string& utf8) const {
+  for (const std::string& line : lines_)
+    if (line.find(utf8) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace menu_test

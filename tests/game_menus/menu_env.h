@@ -1,0 +1,59 @@
+// Shared set-up of the menu tests: one game directory (both databases with
+// every row, the pictures and sounds the screens load, a route script), the
+// kit started headless at 1280 x 720, and the story and screen globals put
+// back before each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game_fixture.h"
+#include "kit/test_hook.h"
+
+namespace menu_test {
+
+// Picture colours of the fixture directory (0xAARRGGBB).
+inline constexpr std::uint32_t kBackgroundColour = 0xFF101010;   // screen backgrounds
+inline constexpr std::uint32_t kThumbColour = 0xFF808080;        // "./05/CG_Gray.png"
+
+// The route script every test can load: ten message lines and "@@end".
+inline constexpr char kScriptPath[] = "./script/maf.rvk5";
+
+game_fixture::GameDir& Dir();
+
+// Puts the story, stage, cockpit and screen globals back to a fresh story
+// and the fixture database back to its rows.
+void ResetAll();
+// The globals only (the database and the save folder stay).
+void ResetGlobals();
+
+// Runs `body` with a frame hook (called once per pumped frame).
+void WithFrames(const std::function<void(kit::test::Frame&)>& hook, const std::function<void()>& body);
+
+// A base (1920 x 1080) coordinate in back-screen pixels at 1280 x 720.
+inline int Px(int base) { return base * 2 / 3; }
+
+// UTF-8 to Shift-JIS.
+std::string Sjis(const std::string& utf8);
+
+// Diagnostics printed while the object lives.
+class PrintLog {
+ public:
+  PrintLog();
+  ~PrintLog();
+  bool Contains(const std::string& utf8) const;
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+class MenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { kit::test::SetFrameHook(nullptr); }
+};
+
+}  // namespace menu_test

@@ -1,0 +1,357 @@
+// Saving a story into a slot, loading it back, the slot pages, and the resume replay.
+#include <cstring>
+#include <regex>
+
+#include "backlog.h"
+#include "cockpit.h"
+#include "effects.h"
+#include "interpreter.h"
+#include "kit/kit.h"
+#include "load_game.h"
+#include "main_loop.h"
+#include "menu_env.h"
+#include "message_window.h"
+#include "save_game.h"
+#include "save_load_screen.h"
+#include "script.h"
+#include "sound.h"
+#include "stage.h"
+#include "story_input.h"
+#include "text.h"
+
+namespace menu_test {
+namespace {
+
+class SaveLoadTest : public MenuTest {
+ protected:
+  // A running story at line 5 of the fixture script (the main loop has moved
+  // on to 6), with a message, ruby, two pictures, the cockpit, a CG and music.
+  void BuildStory() {
+    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+    scriptState.currentLine = 6;
+    CopyBounded(windowName, Sjis("明日香").c_str());
+    CopyBounded(windowLines[0], Sjis("一行目のテキスト").c_str());
+    CopyBounded(windowLines[1], "second");
+    windowLines[2][0] = '\0';
+    rubyShown = true;
+    CopyBounded(rubyLines[0], "ruby0");
+    ASSERT_EQ(RegisterCharaImage(1, "chara/a.png"), 0);
+    ASSERT_EQ(RegisterCharaImage(3, "chara/b.png"), 0);
+    ASSERT_EQ(ShowCharaImage(1, 1, 0, 0, 0), 0);
+    ASSERT_EQ(ShowCharaImage(3, 5, 100, 200, 0), 0);
+    spriteSlots[4].alpha = 255;
+    spriteOrgY[4] = 7;
+    pastFlag = true;
+    overlayEffect = kEffectPast;
+    armourHudOn = true;
+    BattleState& b = battleState;
+    b.suppressionOn = b.ecmOn = b.alertOn = b.standbyDone = b.radarEnemyOn = true;
+    OpenCommWindow("06/comm.png");
+    b.zoomWinOn = true;
+    CopyBounded(b.zoomName, "06/zoom.png");
+    b.enmNum = 3;
+    b.enmRot = 90;
+    b.tag2 = 4;
+    centreMode = centreWhite = true;
+    SetViewpoint(1);
+    CopyBounded(bgmName, "bgm/a.wav");
+    CopyBounded(transitionName, "back/room.png");
+    transitionMode = 2;
+    ControlCgOverlay("08/cg.png");
+    cgOverlayOn = true;
+    ASSERT_TRUE(Dir().WritePicture("save/kari.png", 16, 9, 0xFF00FF00));
+  }
+
+  static std::string Text(const std::string& sql) { return Dir().QueryText(sql); }
+  static long long Int(const std::string& sql) { return Dir().QueryInt(sql); }
+};
+
+TEST_F(SaveLoadTest, SaveWritesTheSlotRowsAndLoadRestoresTheStory) {
+  BuildStory();
+  SaveGameToSlot(13);
+
+  // The slot's rows.
+  EXPECT_EQ(Int("SELECT line FROM t_save WHERE id = 13"), 5);
+  EXPECT_EQ(Text("SELECT name FROM t_save WHERE id = 13"), "明日香");
+  EXPECT_EQ(Text("SELECT Screen FROM t_save WHERE id = 13"), "./save/save13.png");
+  EXPECT_TRUE(std::regex_match(Text("SELECT savedYmd FROM t_save WHERE id = 13"),
+                               std::regex(R"(\d{4}/\d{1,2}/\d{1,2}  \((SUN|MON|TUE|WED|THU|FRI|SAT)\))")));
+  EXPECT_EQ(Dir().QueryRows("SELECT message, ruby, rubyFlg, EffectImage, attack, BGM, centerFlg, "
+                            "centerWhiteFlg, cvd, cg FROM t_save_detail WHERE id = 13")[0],
+            (std::vector<std::string>{"一行目のテキスト", "ruby0", "1", "back/room.png", "2", "bgm/a.wav",
+                                      "1", "1", "1", "08/cg.png"}));
+  EXPECT_EQ(Dir().QueryRows("SELECT sp_flg, sb_flg, ecm_flg, arm_flg, zw_flg, cw_flg, eum_flg, alartFlg, "
+                            "enmNum, enm_rot, tag2, com_char, zoomTag FROM t_usa WHERE sv_id = 13")[0],
+            (std::vector<std::string>{"1", "1", "1", "1", "1", "1", "1", "1", "3", "90", "4",
+                                      "06/comm.png", "06/zoom.png"}));
+  EXPECT_EQ(Dir().QueryRows("SELECT nodeId, graphName FROM t_gnode WHERE id = 243")[0],
+            (std::vector<std::string>{"3", "chara/b.png"}));
+  EXPECT_EQ(Dir().QueryRows("SELECT graphId, nodeId, bright, x, y, orgx, orgy FROM t_gvnode WHERE id = 245")[0],
+            (std::vector<std::string>{"5", "3", "255", "100", "200", "100", "7"}));
+  EXPECT_EQ(Int("SELECT past FROM t_effect WHERE svId = 13"), 1);
+  // The shown page takes the save at once; slot 13 is place 3.
+  EXPECT_EQ(slotPage[2].line, 5);
+  EXPECT_STREQ(slotPage[2].Screen, "./save/save13.png");
+  EXPECT_GT(slotThumbnail[2], 0);
+  EXPECT_EQ(Dir().ReadFile("save/save13.png"), Dir().ReadFile("save/kari.png"));
+
+  ResetGlobals();
+  LoadGameFromSlot(&scriptState, 13);
+
+  EXPECT_EQ(scriptState.lineCount, 11);
+  EXPECT_EQ(scriptState.currentLine, 6);
+  EXPECT_STREQ(windowName, Sjis("明日香").c_str());
+  EXPECT_STREQ(windowLines[0], Sjis("一行目のテキスト").c_str());
+  EXPECT_STREQ(windowLines[1], "second");
+  EXPECT_EQ(lastLineIndex, 1);
+  EXPECT_EQ(lastLineLength, 6);
+  EXPECT_EQ(typeCharIndex, 6);
+  EXPECT_TRUE(rubyFlag);
+  EXPECT_STREQ(rubyLines[0], "ruby0");
+  ASSERT_NE(backlogHead, nullptr);
+  EXPECT_EQ(backlogHead->lineCount, 2);
+  EXPECT_EQ(waitForClick, 1);
+  // Stage.
+  EXPECT_EQ(charaImages[2].id, 3);
+  EXPECT_STREQ(charaImages[2].file, "chara/b.png");
+  EXPECT_EQ(spriteSlots[4].imageId, 3);
+  EXPECT_EQ(spriteSlots[4].alpha, 255);
+  EXPECT_EQ(spriteSlots[4].x, 100);
+  EXPECT_EQ(spriteOrgY[4], 7);
+  EXPECT_EQ(spriteSlots[0].alpha, 0);
+  EXPECT_EQ(spriteCount, 1);   // image id 1 is the background and not counted
+  // Effects, cockpit, CG, music.
+  EXPECT_TRUE(pastFlag);
+  EXPECT_EQ(overlayEffect, kEffectPast);
+  EXPECT_EQ(transitionMode, 2);
+  EXPECT_STREQ(transitionName, "back/room.png");
+  EXPECT_TRUE(armourHudOn);
+  const BattleState& b = battleState;
+  EXPECT_TRUE(b.suppressionOn && b.ecmOn && b.alertOn && b.comWinOn && b.zoomWinOn && b.radarEnemyOn);
+  EXPECT_EQ(b.suppressionShown, b.suppressionOnImage);
+  EXPECT_STREQ(b.commName, "06/comm.png");
+  EXPECT_STREQ(b.zoomName, "06/zoom.png");
+  EXPECT_GT(b.zoomImage, 0);
+  EXPECT_EQ(b.enmNum, 3);
+  EXPECT_EQ(b.tag2, 4);
+  EXPECT_TRUE(centreMode && centreWhite);
+  EXPECT_EQ(viewpoint, 1);
+  EXPECT_FALSE(scriptWait);
+  EXPECT_TRUE(cgOverlayOn);
+  EXPECT_STREQ(cgLayers[cgCurrentLayer].name, "08/cg.png");
+  EXPECT_STREQ(bgmName, "bgm/a.wav");
+  EXPECT_EQ(GetSoundHandlePlayState(bgmHandle), 1);
+}
+
+TEST_F(SaveLoadTest, SavedLinesAndCentreModeOffStoreWhatLoadingReadsBack) {
+  ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+  scriptState.currentLine = 121;   // past the script's end: used unchanged
+  CopyBounded(windowLines[0], "only");
+  SaveGameToSlot(10);
+  EXPECT_EQ(Text("SELECT ruby || ruby2 || ruby3 FROM t_save_detail WHERE id = 10"), "nullnullnull");
+  EXPECT_EQ(Int("SELECT centerWhiteFlg IS NULL FROM t_save_detail WHERE id = 10"), 1);
+  EXPECT_EQ(Int("SELECT arm_flg FROM t_usa WHERE sv_id = 10"), 0);
+  EXPECT_EQ(Int("SELECT count(*) FROM t_gvnode WHERE saveNo = 10 AND id BETWEEN 181 AND 200"), 20);
+  EXPECT_EQ(slotPage[9].line, 120);
+
+  ResetGlobals();
+  LoadGameFromSlot(&scriptState, 10);
+  EXPECT_EQ(scriptState.currentLine, 121);
+  EXPECT_EQ(lastLineIndex, 0);
+  EXPECT_EQ(backlogHead->lineCount, 1);
+  EXPECT_FALSE(centreWhite);
+  EXPECT_FALSE(armourHudOn);
+  EXPECT_FALSE(rubyFlag);
+}
+
+TEST_F(SaveLoadTest, AFailedStepLeavesTheRestOfTheSlotAsItWas) {
+  struct Case {
+    const char* table;
+    bool saveRowWritten;    // t_save (its own statement)
+    bool detailWritten;     // inside the transaction
+    bool effectWritten;     // its own transaction afterwards
+    const char* message;
+  } cases[] = {
+      {"t_save", false, false, false, "セーブ失敗したみたいだ"},
+      {"t_usa", true, false, true, "失敗したみたいだ"},
+      {"t_gvnode", true, false, true, "Visibleの保存に失敗したみたいだ"},
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    ASSERT_TRUE(Dir().Exec(std::string("CREATE TRIGGER fail BEFORE UPDATE ON ") + c.table +
+                           " BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
+    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+    scriptState.currentLine = 4;
+    CopyBounded(windowLines[0], "saved text");
+    ASSERT_EQ(RegisterCharaImage(1, "chara/a.png"), 0);
+    runFlag = true;
+    PrintLog log;
+    SaveGameToSlot(4);
+    EXPECT_EQ(Int("SELECT line FROM t_save WHERE id = 4") == 3, c.saveRowWritten) << c.table;
+    EXPECT_EQ(Text("SELECT message FROM t_save_detail WHERE id = 4") == "saved text", c.detailWritten) << c.table;
+    EXPECT_EQ(Int("SELECT nodeId FROM t_gnode WHERE id = 61"), 0) << c.table;
+    EXPECT_EQ(Int("SELECT dash FROM t_effect WHERE svId = 4") == 1, c.effectWritten) << c.table;
+    EXPECT_EQ(slotThumbnail[3], 0) << c.table;
+    EXPECT_TRUE(log.Contains(c.message)) << c.table;
+  }
+}
+
+TEST_F(SaveLoadTest, ReadProgressFollowsTheSavedLineWhileAboveTheLoadedValue) {
+  ASSERT_TRUE(Dir().Exec("INSERT INTO t_scenario VALUES ('./script/maf.rvk5', 2)"));
+  ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+  ASSERT_EQ(readProgressLine, 2);
+  const std::string progress = "SELECT currentLine FROM t_scenario";
+  for (auto [line, stored] : {std::pair{8, 8}, {5, 5}, {2, 5}}) {
+    scriptState.currentLine = line;
+    SaveGameToSlot(1);
+    EXPECT_EQ(Int(progress), stored) << line;
+  }
+}
+
+TEST_F(SaveLoadTest, QuickSaveFillsOnlyTheResumeRecord) {
+  ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+  scriptState.currentLine = 10;
+  CopyBounded(windowName, "Ann");
+  CopyBounded(resumeRecord.message, "old");
+  PrintLog log;
+  SaveGameToSlot(0);
+  EXPECT_EQ(resumeRecord.line, 9);
+  EXPECT_STREQ(resumeRecord.scriptName, kScriptPath);
+  EXPECT_STREQ(resumeRecord.name, "Ann");
+  EXPECT_STREQ(resumeRecord.message, "");
+  EXPECT_STREQ(resumeRecord.Screen, "   ");
+  EXPECT_EQ(Int("SELECT count(*) FROM t_save WHERE line != 0"), 0);
+  EXPECT_TRUE(log.Contains("今日の日付は"));
+}
+
+TEST(SaveTextTest, DateAndThumbnailTexts) {
+  char text[40];
+  struct DateCase {
+    int year, month, day, weekday;
+    const char* expected;
+  } dates[] = {{2026, 1, 5, 1, "2026/1/5  (MON)"}, {2026, 12, 31, 4, "2026/12/31  (THU)"},
+               {2027, 3, 7, 0, "2027/3/7  (SUN)"}, {2027, 3, 13, 6, "2027/3/13  (SAT)"}};
+  for (const DateCase& d : dates) {
+    FormatSaveDate(text, sizeof text, d.year, d.month, d.day, d.weekday);
+    EXPECT_STREQ(text, d.expected);
+  }
+  for (auto [slot, path] : {std::pair{7, "./save/save7.png"}, {100, "./save/save100.png"}}) {
+    MakeThumbnailPath(text, sizeof text, slot);
+    EXPECT_STREQ(text, path);
+  }
+}
+
+TEST_F(SaveLoadTest, LoadedEffectFlagsDecideTheScreenEffect) {
+  struct Case {
+    int dash, past, blue, armour, effectColumn, expected;
+  } cases[] = {
+      {1, 1, 0, 0, 5, kEffectPast},     {0, 1, 1, 0, 5, kEffectBlue},
+      {1, 0, 0, 0, 0, kEffectRunLines}, {0, 0, 0, 0, 5, kEffectNone},
+      {0, 0, 0, 1, 5, 5},   // the cockpit keeps the saved effect
+  };
+  for (const Case& c : cases) {
+    ResetAll();
+    char sql[400];
+    std::snprintf(sql, sizeof sql,
+                  "UPDATE t_save SET line = 3, scriptName = './script/maf.rvk5' WHERE id = 2;"
+                  "UPDATE t_save_detail SET Effect = %d WHERE id = 2;"
+                  "UPDATE t_usa SET arm_flg = %d WHERE sv_id = 2;"
+                  "UPDATE t_effect SET dash = %d, past = %d, blue = %d WHERE svId = 2;",
+                  c.effectColumn, c.armour, c.dash, c.past, c.blue);
+    ASSERT_TRUE(Dir().Exec(sql));
+    LoadGameFromSlot(&scriptState, 2);
+    EXPECT_EQ(overlayEffect, c.expected) << c.dash << c.past << c.blue << c.armour;
+    EXPECT_EQ(runFlag, c.dash == 1);
+    EXPECT_EQ(scriptState.currentLine, 4);
+  }
+}
+
+TEST_F(SaveLoadTest, AMissingSlotRowRestoresNothing) {
+  ASSERT_TRUE(Dir().Exec("DELETE FROM t_usa WHERE sv_id = 5"));
+  CopyBounded(windowLines[0], "kept?");
+  PrintLog log;
+  LoadGameFromSlot(&scriptState, 5);
+  EXPECT_TRUE(log.Contains("セーブテーブルの取得に失敗したね 101"));
+  EXPECT_STREQ(windowLines[0], "");   // the reset of the load stays in force
+  EXPECT_EQ(waitForClick, 0);
+}
+
+TEST_F(SaveLoadTest, PageListingFillsThePlacesOfThePage) {
+  const std::string longMessage(40, 'm');
+  ASSERT_TRUE(Dir().Exec(
+      "UPDATE t_save SET line = 7, name = 'mess', message = '" + longMessage +
+      "', savedYmd = 'null', Screen = './save/none.png' WHERE id = 100;"
+      "UPDATE t_save SET line = 2, name = '一二三四五六七八九十壱' WHERE id = 95;"
+      "UPDATE t_save SET line = 0 WHERE id = 93;"));
+  slotHasData[2] = true;
+  LoadSaveSlotPage(9);
+  EXPECT_STREQ(slotPage[9].numberText, "100");
+  EXPECT_STREQ(slotPage[0].numberText, "091");
+  EXPECT_TRUE(slotHasData[9]);
+  EXPECT_EQ(slotPage[9].line, 7);
+  EXPECT_EQ(std::string(slotPage[9].message), longMessage.substr(0, 28));
+  EXPECT_STREQ(slotPage[9].savedYmd, "null");
+  EXPECT_EQ(slotThumbnail[9], -1);
+  EXPECT_FALSE(slotHasData[2]);
+  // A name longer than the record is cut at a whole character.
+  EXPECT_STREQ(slotPage[4].name, Sjis("一二三四五六七八九十").c_str());
+  // Page 1 reads ids 1..10 only.
+  LoadSaveSlotPage(0);
+  EXPECT_STREQ(slotPage[9].numberText, "010");
+  EXPECT_FALSE(slotHasData[9]);
+}
+
+class ResumeTest : public SaveLoadTest {
+ protected:
+  static void WriteResumeFile(int line, const char* path, std::size_t bytes = kResumeRecordBytes) {
+    std::string record(kResumeRecordBytes, '\0');
+    for (int i = 0; i < 4; ++i) record[i] = static_cast<char>((line >> (8 * i)) & 0xFF);
+    std::memcpy(&record[4], path, std::strlen(path));
+    std::memcpy(&record[2004], "Bob", 3);
+    ASSERT_TRUE(Dir().WriteFile("save/save00.dat", record.substr(0, bytes)));
+  }
+};
+
+TEST_F(ResumeTest, ReplaysTheScriptUpToTheRecordLine) {
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/short.rvk5",
+                                    {"@@message,one", "@@message,two", "@@message,three"}));
+  struct Case {
+    int line;
+    const char* path;
+    int currentLine;
+    const char* shown;
+  } cases[] = {
+      {1, "./script/short.rvk5", 2, "two"},
+      {50, "./script/short.rvk5", 3, "three"},   // beyond the end: the whole script
+      {3, kScriptPath, 4, "text 3"},
+  };
+  for (const Case& c : cases) {
+    ResetGlobals();
+    WriteResumeFile(c.line, c.path);
+    ResumeFromSaveFile();
+    EXPECT_EQ(scriptState.currentLine, c.currentLine) << c.line;
+    EXPECT_STREQ(windowLines[0], c.shown) << c.line;
+    EXPECT_EQ(typeCharIndex, lastLineLength);
+    EXPECT_FALSE(replaying);
+    EXPECT_EQ(resumeRecord.line, 0);
+    EXPECT_STREQ(resumeRecord.scriptName, "");
+  }
+}
+
+TEST_F(ResumeTest, AMissingOrShortFileIsHandled) {
+  resumeRecord.line = 8;
+  PrintLog log;
+  ResumeFromSaveFile();
+  EXPECT_TRUE(log.Contains("セーブファイルを開けなかったみたいだ..."));
+  EXPECT_EQ(resumeRecord.line, 8);
+  EXPECT_FALSE(replaying);
+
+  // A record cut inside its path: the path ends where the file does.
+  WriteResumeFile(2, kScriptPath, 4 + std::strlen(kScriptPath));
+  ResumeFromSaveFile();
+  EXPECT_EQ(scriptState.currentLine, 3);
+  EXPECT_STREQ(windowLines[0], "text 2");
+}
+
+}  // namespace
+}  // namespace menu_test
