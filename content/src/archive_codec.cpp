@@ -19,6 +19,47 @@ std::uint8_t TransformKeyByte(int position, std::uint8_t b) {
 
 }  // namespace
 
+namespace content {
+
+void CopyWithArchiveKey(void* dest, const void* src, std::uint64_t size, std::int64_t position,
+                        const ArchiveKey* key) {
+  auto* out = static_cast<std::uint8_t*>(dest);
+  const auto* in = static_cast<const std::uint8_t*>(src);
+  std::int64_t phase = position % kArchiveKeyLength;
+  if (phase < 0) phase += kArchiveKeyLength;
+  std::uint64_t i = 0;
+  // Byte by byte up to the key's start.
+  while (i < size && phase != 0) {
+    out[i] = in[i] ^ key->bytes[phase];
+    ++i;
+    phase = (phase + 1) % kArchiveKeyLength;
+  }
+  // Four whole keys are three 16-byte vectors: 48 bytes a step.
+  typedef std::uint8_t V16 __attribute__((vector_size(16)));
+  std::uint8_t wide[48];
+  for (int k = 0; k < 48; ++k) wide[k] = key->bytes[k % kArchiveKeyLength];
+  V16 k0, k1, k2;
+  std::memcpy(&k0, wide, 16);
+  std::memcpy(&k1, wide + 16, 16);
+  std::memcpy(&k2, wide + 32, 16);
+#pragma GCC unroll 4
+  for (; size - i >= 48; i += 48) {
+    V16 a, b, c;
+    std::memcpy(&a, in + i, 16);
+    std::memcpy(&b, in + i + 16, 16);
+    std::memcpy(&c, in + i + 32, 16);
+    a ^= k0;
+    b ^= k1;
+    c ^= k2;
+    std::memcpy(out + i, &a, 16);
+    std::memcpy(out + i + 16, &b, 16);
+    std::memcpy(out + i + 32, &c, 16);
+  }
+  for (int k = 0; i < size; ++i, k = (k + 1) % kArchiveKeyLength) out[i] = in[i] ^ key->bytes[k];
+}
+
+}  // namespace content
+
 void MakeArchiveKey(const char* keyString, ArchiveKey* key) {
   if (!key) return;
   std::size_t length = keyString ? std::strlen(keyString) : 0;
@@ -35,41 +76,23 @@ void MakeFallbackArchiveKey(ArchiveKey* key) {
 
 void ApplyArchiveKey(void* data, std::uint64_t size, std::int64_t position, const ArchiveKey* key) {
   if (!data || !key || size == 0) return;
-  auto* p = static_cast<std::uint8_t*>(data);
-  std::int64_t phase = position % kArchiveKeyLength;
-  if (phase < 0) phase += kArchiveKeyLength;
-  std::uint64_t i = 0;
-  // Byte by byte up to the key's start.
-  while (i < size && phase != 0) {
-    p[i++] ^= key->bytes[phase];
-    phase = (phase + 1) % kArchiveKeyLength;
-  }
-  // 48 bytes (four whole keys) at a time as six 8-byte words.
-  std::uint8_t wide[48];
-  for (int k = 0; k < 48; ++k) wide[k] = key->bytes[k % kArchiveKeyLength];
-  std::uint64_t w[6];
-  std::memcpy(w, wide, sizeof(w));
-  while (size - i >= 48) {
-    std::uint64_t v[6];
-    std::memcpy(v, p + i, 48);
-    for (int k = 0; k < 6; ++k) v[k] ^= w[k];
-    std::memcpy(p + i, v, 48);
-    i += 48;
-  }
-  while (size - i >= 12) {
-    for (int k = 0; k < 12; ++k) p[i + k] ^= key->bytes[k];
-    i += 12;
-  }
-  for (int k = 0; i < size; ++i, ++k) p[i] ^= key->bytes[k];
+  content::CopyWithArchiveKey(data, data, size, position, key);
 }
 
 std::uint64_t ReadArchiveBytes(void* dest, std::uint64_t size, FileHandle plainFile,
                                const ArchiveKey* key, std::int64_t position) {
   if (!dest || size == 0) return 0;
   if (position == -1) position = content::PlainTell(plainFile);
-  std::uint64_t got = content::PlainReadBytes(plainFile, dest, size);
+  // A mapped archive file is copied and unscrambled in one pass.
+  std::uint64_t got;
+  const std::uint8_t* mapped = content::PlainMappedBytes(plainFile, size, &got);
+  if (mapped) {
+    content::CopyWithArchiveKey(dest, mapped, got, position, key);
+  } else {
+    got = content::PlainReadBytes(plainFile, dest, size);
+    ApplyArchiveKey(dest, got, position, key);
+  }
   if (got < size) std::memset(static_cast<std::uint8_t*>(dest) + got, 0, size - got);
-  ApplyArchiveKey(dest, got, position, key);
   return got;
 }
 

@@ -272,3 +272,12 @@ TEST_F(ArchiveMapTest, ParallelReadsOfOneArchive) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(mismatches.load(), 0);
 }
+
+TEST_F(ArchiveMapTest, ArchiveRewrittenWhileCachedIsReadSafely) {
+  WriteArchive("01.rvk5", {{"X.PNG", std::string(100000, 'x')}});
+  EXPECT_EQ(Read("01/x.png"), std::string(100000, 'x'));
+  // Replaced in place by a much shorter archive while the old one is cached.
+  WriteArchive("01.rvk5", {{"Y.PNG", "y"}});
+  std::string after = Read("01/x.png");
+  EXPECT_TRUE(after == "<none>" || after.size() == 100000u);
+}
