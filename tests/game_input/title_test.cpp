@@ -76,31 +76,36 @@ TEST(TitleScreen, ItemsOpenTheirScenes) {
   struct Case {
     const char* name;
     int item;
-    bool script;
     Scene scene;   // the scene the main loop goes on with
   };
   const Case cases[] = {
-      {"load", 1, false, kSceneLoad},
-      {"config", 2, false, kSceneConfig},
-      {"gift does nothing", 3, false, kSceneTitle},
-      {"start without the script stays on the title", 0, false, kSceneTitle},
+      {"load", 1, kSceneLoad},
+      {"config", 2, kSceneConfig},
+      {"gift does nothing", 3, kSceneTitle},
+      {"start without the script stays on the title", 0, kSceneTitle},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameDir dir("title-items");
     std::vector<Scene> scenes;
+    Scene returnSeen = -1;
     PrintLog log;
     RunOptions options;
     options.hook = [&](kit::test::Frame& f) {
       if (f.index == 0) FreshTitleState();
       if (scenes.empty() || scenes.back() != currentScene) scenes.push_back(currentScene);
+      if (returnSeen == -1 && currentScene == c.scene) returnSeen = returnScene;
       if (f.index == 3) f.Click(kItemX, kItemY[c.item], 1);
       if (f.index == 10) f.CloseWindow();
     };
     EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
-    EXPECT_EQ(scenes.back(), c.scene);
-    if (c.scene != kSceneTitle) {
-      EXPECT_EQ(returnScene, kSceneTitle);
+    // The scene the title returned (its screen may return to the title later).
+    if (c.scene == kSceneTitle) {
+      EXPECT_EQ(scenes, std::vector<Scene>{kSceneTitle});
+    } else {
+      ASSERT_GE(scenes.size(), 2u);
+      EXPECT_EQ(scenes[1], c.scene);
+      EXPECT_EQ(returnSeen, kSceneTitle);
     }
     if (c.item == 0) {
       EXPECT_TRUE(log.Contains("スクリプト./script/maf.rvk5を読み込めなかった"));
