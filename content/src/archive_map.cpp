@@ -44,7 +44,7 @@ struct FindEntry {
 };
 
 core::CriticalSection g_lock;
-bool g_initialized = false;
+std::atomic<bool> g_initialized{false};
 
 OpenFileEntry* g_files[kMaxOpenFiles];
 int g_fileCount = 0;
