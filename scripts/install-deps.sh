@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libpixman-1-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-ipafont-gothic fonts-ipafont-mincho
   libsqlite3-dev sqlite3
+  libpng-dev libjpeg-dev
   libvorbis-dev libogg-dev libmpg123-dev libopusfile-dev libopus-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   clang libclang-rt-dev
