@@ -38,63 +38,55 @@ bool endedByScriptError = false;
 
 namespace {
 
-// The route selection, save, load, settings, gallery and music-room screens
-// are not part of this build yet. Until they are, their scene values behave
-// like a scene without a handler: the frame is drawn and nothing else
-// happens (no dispatch, no save-screen frame treatment, no thumbnail).
-constexpr bool kMenuScreensBuilt = false;
-
 bool IsMenuScene(Scene scene) {
   return scene == kSceneRouteSelect || scene == kSceneSave || scene == kSceneLoad ||
          scene == kSceneConfig || scene == kSceneGallery || scene == kSceneMusicRoom;
 }
 
-bool IsSaveScreenFrame(Scene scene) { return kMenuScreensBuilt && scene == kSceneSave; }
+bool IsSaveScreenFrame(Scene scene) { return scene == kSceneSave; }
 
 bool LeftButtonDown() { return (GetMouseButtons() & 1) != 0; }
 
 void DispatchMenuScene() {
-  if constexpr (kMenuScreensBuilt) {
-    switch (currentScene) {
-      case kSceneRouteSelect:
-        RunRouteSelectScene();
-        break;
-      case kSceneSave:
-        RunSaveScreen();
-        ShowWindowButton(kButtonSave, kButtonOff);
-        std::remove(kSaveThumbnailPath);
-        ReleaseSaveLoadScreenImages();
-        break;
-      case kSceneLoad:
-        currentScene = RunLoadScreen();
-        if (loadTarget != 200) {
-          ClearDrawTarget(0);
-          DrawScaledStringWithFont(screenWidth / 2, screenHeight / 2, TextScaleX(), TextScaleY(),
-                                   "Now Loading...", readTextColour, messageFont,
-                                   textEdgeColour, 0);
-          ClearBacklog(backlogHead);
-          DeleteSoundEffects();
-          CallFlipScreen();
-          ClearCgLayers();
-          LoadGameFromSlot(&scriptState, loadTarget + 1);
-          currentScene = kSceneStory;
-        }
-        ReleaseSaveLoadScreenImages();
-        ShowWindowButton(kButtonLoad, kButtonOff);
-        break;
-      case kSceneConfig:
-        currentScene = RunConfigScreen();
-        ReleaseConfigScreenImages();
-        break;
-      case kSceneGallery:
-        currentScene = RunCgGalleryScene();
-        break;
-      case kSceneMusicRoom:
-        currentScene = RunMusicRoomScene();
-        break;
-      default:
-        break;
-    }
+  switch (currentScene) {
+    case kSceneRouteSelect:
+      RunRouteSelectScene();
+      break;
+    case kSceneSave:
+      RunSaveScreen();
+      ShowWindowButton(kButtonSave, kButtonOff);
+      std::remove(kSaveThumbnailPath);
+      ReleaseSaveLoadScreenImages();
+      break;
+    case kSceneLoad:
+      currentScene = RunLoadScreen();
+      if (loadTarget != 200) {
+        ClearDrawTarget(0);
+        DrawScaledStringWithFont(screenWidth / 2, screenHeight / 2, TextScaleX(), TextScaleY(),
+                                 "Now Loading...", readTextColour, messageFont,
+                                 textEdgeColour, 0);
+        ClearBacklog(backlogHead);
+        DeleteSoundEffects();
+        CallFlipScreen();
+        ClearCgLayers();
+        LoadGameFromSlot(&scriptState, loadTarget + 1);
+        currentScene = kSceneStory;
+      }
+      ReleaseSaveLoadScreenImages();
+      ShowWindowButton(kButtonLoad, kButtonOff);
+      break;
+    case kSceneConfig:
+      currentScene = RunConfigScreen();
+      ReleaseConfigScreenImages();
+      break;
+    case kSceneGallery:
+      currentScene = RunCgGalleryScene();
+      break;
+    case kSceneMusicRoom:
+      currentScene = RunMusicRoomScene();
+      break;
+    default:
+      break;
   }
 }
 

@@ -79,7 +79,7 @@ TEST(SceneLoop, EveryEndReleasesTheMutexAndEndsTheKit) {
 }
 
 TEST(SceneLoop, ScenesWithoutAHandlerOnlyDrawFrames) {
-  for (Scene scene : {3, 4, 5, 6, 7, 8, 9, 10, 20}) {
+  for (Scene scene : {8, 10, 20}) {
     SCOPED_TRACE(scene);
     GameDir dir("loop-nohandler");
     std::vector<Scene> seen;
