@@ -41,12 +41,12 @@ void BM_MixerTwelveVoices(benchmark::State& state) {
     SetSoundHandleVolume(128, se);
     PlaySoundHandle(se, 3, 1);
   }
-  mf::MovieSpec spec;
-  spec.frames = 300;
-  spec.fps = 30;
-  spec.width = 32;
-  spec.height = 32;
-  mf::WriteBytes(dir.path() / "movie.mp4", mf::MakeMp4(spec));
+  mf::MovieSpec params;
+  params.frames = 300;
+  params.fps = 30;
+  params.width = 32;
+  params.height = 32;
+  mf::WriteBytes(dir.path() / "movie.mp4", mf::MakeMp4(params));
   const int movie = LoadGraphFile((dir.path() / "movie.mp4").string().c_str(), 0);
   PlayGraphMovie(movie, 1, 0);
 
@@ -64,17 +64,17 @@ BENCHMARK(BM_MixerTwelveVoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 // converted to the kit's pixels frame by frame as the clock asks for them.
 // "x_realtime" is how many times faster than playback this runs.
 void BM_Movie1080pDecode(benchmark::State& state) {
-  mf::MovieSpec spec;
-  spec.width = 1920;
-  spec.height = 1080;
-  spec.fps = 30;
-  spec.frames = 60;
-  spec.audio = mf::AudioCodec::None;
-  spec.textured = true;
-  spec.videoBitRate = 8000000;
+  mf::MovieSpec params;
+  params.width = 1920;
+  params.height = 1080;
+  params.fps = 30;
+  params.frames = 60;
+  params.audio = mf::AudioCodec::None;
+  params.textured = true;
+  params.videoBitRate = 8000000;
   mf::ScratchDir dir("moviebench");
   const auto path = (dir.path() / "hd.mp4").string();
-  mf::WriteBytes(path, mf::MakeMp4(spec));
+  mf::WriteBytes(path, mf::MakeMp4(params));
 
   kit::test::EnableTestMode();
   SetWindowedMode(1);
@@ -86,13 +86,13 @@ void BM_Movie1080pDecode(benchmark::State& state) {
   for (auto _ : state) {
     const int movie = LoadGraphFile(path.c_str(), 0);
     PlayGraphMovie(movie, 1, 0);
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < params.frames; ++i) {
       kit::test::AdvanceClock(i == 0 ? 1 : 33);
       DrawGraphStretched(0, 0, 64, 36, movie, 0);
     }
     DeleteKitHandle(movie, 0);
   }
-  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(spec.frames) / spec.fps,
+  state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(params.frames) / params.fps,
                                                     benchmark::Counter::kIsIterationInvariantRate);
   EndLibrary();
   kit::test::ResetTestMode();

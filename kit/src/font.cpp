@@ -168,7 +168,7 @@ std::uint64_t GlyphKey(char32_t character, FT_F26Dot6 w, FT_F26Dot6 h) {
 
 class Font {
  public:
-  FontSpec spec;
+  FontSpec params;
   FaceLocation location;
   FaceLocation fallbackLocation;  // set when the face cannot show Japanese
   FT_Face face = nullptr;
@@ -201,7 +201,7 @@ class Font {
 
   const std::vector<std::uint8_t>& EdgeOf(Glyph& glyph) {
     if (!glyph.edgeReady) {
-      Dilate(glyph, spec.edgeSize);
+      Dilate(glyph, params.edgeSize);
       glyph.edgeReady = true;
     }
     return glyph.edge;
@@ -243,13 +243,13 @@ class Font {
     FT_GlyphSlot g = target->glyph;
     glyph.advance = static_cast<int>((g->advance.x + 32) >> 6);
     if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
-      if (spec.thickness > kDefaultThickness) {
+      if (params.thickness > kDefaultThickness) {
         // Grows the strokes right and up; shift back by half to keep them centred.
-        const FT_Pos strength = (spec.thickness - kDefaultThickness) * h / 32;
+        const FT_Pos strength = (params.thickness - kDefaultThickness) * h / 32;
         FT_Outline_Embolden(&g->outline, strength);
         FT_Outline_Translate(&g->outline, -strength / 2, -strength / 2);
       }
-      if (spec.italic) {
+      if (params.italic) {
         FT_Matrix slant{0x10000, kItalicSlant, 0, 0x10000};
         FT_Outline_Transform(&g->outline, &slant);
       }
@@ -352,11 +352,11 @@ void BlitMax(std::vector<std::uint8_t>& dst, int dstStride, const std::uint8_t* 
 
 }  // namespace
 
-std::shared_ptr<Font> MakeFont(const FontSpec& spec) {
+std::shared_ptr<Font> MakeFont(const FontSpec& params) {
   std::lock_guard<std::recursive_mutex> guard(FontLock());
   auto font = std::make_shared<Font>();
-  font->spec = spec;
-  if (!MatchFace(spec.faceUtf8, font->location)) {
+  font->params = params;
+  if (!MatchFace(params.faceUtf8, font->location)) {
     KitLog("text: no installed font face was found\n");
     return nullptr;
   }
@@ -365,8 +365,8 @@ std::shared_ptr<Font> MakeFont(const FontSpec& spec) {
     KitLog(("text: cannot open font file " + font->location.file + "\n").c_str());
     return nullptr;
   }
-  if (!spec.faceUtf8.empty() && !font->location.familyMatched) {
-    KitLog(("text: font face \"" + spec.faceUtf8 + "\" is not installed; using " + font->location.file +
+  if (!params.faceUtf8.empty() && !font->location.familyMatched) {
+    KitLog(("text: font face \"" + params.faceUtf8 + "\" is not installed; using " + font->location.file +
             "\n").c_str());
   }
   if (!font->location.japanese) {
@@ -378,7 +378,7 @@ std::shared_ptr<Font> MakeFont(const FontSpec& spec) {
   return font;
 }
 
-const FontSpec& FontSpecOf(const Font& font) { return font.spec; }
+const FontSpec& FontSpecOf(const Font& font) { return font.params; }
 std::string FontFilePath(const Font& font) { return font.location.file; }
 
 std::size_t CachedGlyphCount(const Font& font) {
@@ -397,13 +397,13 @@ bool RenderTextRun(Font& font, const char* sjis, double scaleX, double scaleY, T
   DecodeShiftJis(sjis, text);
   if (font.glyphs.size() > kMaxCachedGlyphs) font.glyphs.clear();
 
-  const double pixelW = std::clamp(font.spec.size * scaleX, 1.0, kMaxPixelSize);
-  const double pixelH = std::clamp(font.spec.size * scaleY, 1.0, kMaxPixelSize);
+  const double pixelW = std::clamp(font.params.size * scaleX, 1.0, kMaxPixelSize);
+  const double pixelH = std::clamp(font.params.size * scaleY, 1.0, kMaxPixelSize);
   const auto w = static_cast<FT_F26Dot6>(std::lround(pixelW * 64));
   const auto h = static_cast<FT_F26Dot6>(std::lround(pixelH * 64));
   const int lineStep = static_cast<int>(std::lround(pixelH));
   const int baseline = font.Baseline(pixelH);
-  const int edge = font.spec.edged ? font.spec.edgeSize : 0;
+  const int edge = font.params.edged ? font.params.edgeSize : 0;
 
   struct Placed {
     Glyph* glyph;
@@ -473,7 +473,7 @@ int MeasureTextWidth(Font& font, const char* sjis) {
   thread_local std::u16string text;
   DecodeShiftJis(sjis, text);
   if (font.glyphs.size() > kMaxCachedGlyphs) font.glyphs.clear();
-  const auto size = static_cast<FT_F26Dot6>(font.spec.size) * 64;
+  const auto size = static_cast<FT_F26Dot6>(font.params.size) * 64;
   long long line = 0, widest = 0;
   for (char16_t c : text) {
     if (c == u'\n') {
@@ -494,9 +494,9 @@ std::shared_ptr<Font> DefaultFont() {
   std::lock_guard<std::recursive_mutex> guard(FontLock());
   auto& slot = DefaultFontSlot();
   if (slot == nullptr) {
-    FontSpec spec;
-    spec.size = kDefaultSize;
-    slot = MakeFont(spec);
+    FontSpec params;
+    params.size = kDefaultSize;
+    slot = MakeFont(params);
   }
   return slot;
 }
@@ -514,14 +514,14 @@ void EndFonts() {
 
 int CreateFontHandle(const char* faceName, int size, int thickness, int fontType, int /*charSet*/,
                      int edgeSize, int italic, int /*reuseHandle*/) {
-  kit::FontSpec spec;
-  spec.faceUtf8 = faceName != nullptr ? core::SjisToUtf8(faceName) : std::string();
-  spec.size = size <= 0 ? kit::kDefaultSize : std::min(size, kit::kMaxSize);
-  spec.thickness = thickness < 0 ? kit::kDefaultThickness : std::min(thickness, kit::kMaxThickness);
-  spec.edged = fontType == 1 || fontType == kFontTypeAntialiasedEdge;
-  spec.edgeSize = !spec.edged ? 0 : edgeSize < 0 ? kit::kDefaultEdge : std::min(edgeSize, kit::kMaxEdge);
-  spec.italic = italic != 0;
-  auto font = kit::MakeFont(spec);
+  kit::FontSpec params;
+  params.faceUtf8 = faceName != nullptr ? core::SjisToUtf8(faceName) : std::string();
+  params.size = size <= 0 ? kit::kDefaultSize : std::min(size, kit::kMaxSize);
+  params.thickness = thickness < 0 ? kit::kDefaultThickness : std::min(thickness, kit::kMaxThickness);
+  params.edged = fontType == 1 || fontType == kFontTypeAntialiasedEdge;
+  params.edgeSize = !params.edged ? 0 : edgeSize < 0 ? kit::kDefaultEdge : std::min(edgeSize, kit::kMaxEdge);
+  params.italic = italic != 0;
+  auto font = kit::MakeFont(params);
   if (font == nullptr) return -1;
   kit::RegisterFontDeleter();
   return kit::Fonts().Add(std::move(font));

@@ -62,7 +62,7 @@ struct FontSpec {
 class Font;
 
 // Makes a font (null when no usable face is installed).
-std::shared_ptr<Font> MakeFont(const FontSpec& spec);
+std::shared_ptr<Font> MakeFont(const FontSpec& params);
 // What a font was made from and what it resolved to.
 const FontSpec& FontSpecOf(const Font& font);
 std::string FontFilePath(const Font& font);

@@ -347,10 +347,10 @@ TEST_F(FlowTest, ChimeHoldsTheStoryUnlessReplaying) {
 class MovieTest : public ScriptTest {
  protected:
   static void SetUpTestSuite() {
-    media_fixtures::MovieSpec spec;
-    spec.frames = 4;
-    spec.audio = media_fixtures::AudioCodec::None;
-    const auto movie = media_fixtures::MakeMp4(spec);
+    media_fixtures::MovieSpec params;
+    params.frames = 4;
+    params.audio = media_fixtures::AudioCodec::None;
+    const auto movie = media_fixtures::MakeMp4(params);
     media_fixtures::WriteBytes(Dir().File("09/Opening.mp4"), movie);
     media_fixtures::WriteBytes(Dir().File("09/Ending.mp4"), movie);
   }

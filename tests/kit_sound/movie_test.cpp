@@ -65,10 +65,10 @@ TEST_F(MovieTest, FramesFollowTheClockAndTheStateEnds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    mf::MovieSpec spec;
-    spec.video = c.video;
-    spec.audio = c.audio;
-    const Bytes bytes = mf::MakeMp4(spec);   // 64 x 48, 10 frames at 10 fps
+    mf::MovieSpec params;
+    params.video = c.video;
+    params.audio = c.audio;
+    const Bytes bytes = mf::MakeMp4(params);   // 64 x 48, 10 frames at 10 fps
     ASSERT_FALSE(bytes.empty());
     const int movie = LoadGraphFile(Put(c.name, bytes).c_str(), 0);
     ASSERT_GT(movie, 0);
@@ -80,7 +80,7 @@ TEST_F(MovieTest, FramesFollowTheClockAndTheStateEnds) {
     EXPECT_EQ(SetGraphMovieVolume(200, movie), 0);
     const int start = kit::test::Now();
     ASSERT_EQ(PlayGraphMovie(movie, 1, 0), 0);
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < params.frames; ++i) {
       kit::test::AdvanceClock(start + i * 100 + 50 - kit::test::Now());
       EXPECT_TRUE(Near(DrawnColour(movie), mf::MovieFrameColour(i))) << "frame " << i;
       EXPECT_EQ(kit::GetGraph(movie)->surface.pixels[0] >> 24, 0xFFu) << "movie pixels are opaque";
@@ -88,16 +88,16 @@ TEST_F(MovieTest, FramesFollowTheClockAndTheStateEnds) {
     }
     kit::test::AdvanceClock(100);
     EXPECT_EQ(GetGraphMovieState(movie), 0);
-    EXPECT_TRUE(Near(DrawnColour(movie), mf::MovieFrameColour(spec.frames - 1)));   // the last frame stays
+    EXPECT_TRUE(Near(DrawnColour(movie), mf::MovieFrameColour(params.frames - 1)));   // the last frame stays
     EXPECT_EQ(DeleteKitHandle(movie, 0), 0);
     EXPECT_EQ(GetGraphMovieState(movie), -1);
   }
 }
 
 TEST_F(MovieTest, StateEndsWithoutDrawingAndSkipsLateFrames) {
-  mf::MovieSpec spec;
-  spec.frames = 30;
-  const int movie = LoadGraphFile(Put("skip.mp4", mf::MakeMp4(spec)).c_str(), 0);
+  mf::MovieSpec params;
+  params.frames = 30;
+  const int movie = LoadGraphFile(Put("skip.mp4", mf::MakeMp4(params)).c_str(), 0);
   ASSERT_GT(movie, 0);
   PlayGraphMovie(movie, 1, 0);
   kit::test::AdvanceClock(2250);   // frame 22, never drawn before
@@ -113,9 +113,9 @@ TEST_F(MovieTest, StateEndsWithoutDrawingAndSkipsLateFrames) {
 }
 
 TEST_F(MovieTest, SoundGoesThroughTheMixerAtTheMovieVolume) {
-  mf::MovieSpec spec;
-  spec.frames = 20;
-  const std::string path = Put("loud.mp4", mf::MakeMp4(spec));
+  mf::MovieSpec params;
+  params.frames = 20;
+  const std::string path = Put("loud.mp4", mf::MakeMp4(params));
   for (int volume : {0, 255}) {
     const int movie = LoadGraphFile(path.c_str(), 0);
     SetGraphMovieVolume(volume, movie);
@@ -134,8 +134,8 @@ TEST_F(MovieTest, SoundGoesThroughTheMixerAtTheMovieVolume) {
 }
 
 TEST_F(MovieTest, BadMoviesAndHandles) {
-  mf::MovieSpec spec;
-  const Bytes good = mf::MakeMp4(spec);
+  mf::MovieSpec params;
+  const Bytes good = mf::MakeMp4(params);
   EXPECT_EQ(LoadGraphFile(Put("empty.mp4", {}).c_str(), 0), -1);
   EXPECT_EQ(LoadGraphFile(Put("junk.mp4", Bytes(4000, 0x5A)).c_str(), 0), -1);
   EXPECT_EQ(LoadGraphFile(Put("sound.mp4", mf::MakeWav(mf::CounterPcm(4000, 1), 1, 8000)).c_str(), 0), -1);
@@ -172,8 +172,8 @@ TEST_F(MovieTest, SoundsAndMoviesPlayFromAnArchive) {
   writer.AddFile("c.wav", mf::MakeWav(mf::CounterPcm(6000, 2), 2, 44100));
   writer.AddFile("c_loop.txt", Bytes(loopText.begin(), loopText.end()));
   writer.AddFile("t.ogg", mf::MakeOggVorbis(mf::TonePcm(8000, 1, 44100, 440), 1, 44100), true);
-  mf::MovieSpec spec;
-  writer.AddFile("m.mp4", mf::MakeMp4(spec));
+  mf::MovieSpec params;
+  writer.AddFile("m.mp4", mf::MakeMp4(params));
   ASSERT_TRUE(writer.WriteFile((dir_.path() / "09.rvk5").string()));
   SetArchiveExtension("rvk5");
   SetArchiveKeyString("soundkey");

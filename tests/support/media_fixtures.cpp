@@ -353,22 +353,22 @@ std::uint32_t MovieFrameColour(int frame) {
   return colours[frame % 6];
 }
 
-Bytes MakeMp4(const MovieSpec& spec) {
+Bytes MakeMp4(const MovieSpec& params) {
   Muxer mux("mp4");
   if (!mux.oc_) return {};
   AVStream* vs = nullptr;
-  AVCodecContext* vc = mux.AddStream(spec.video == VideoCodec::H264 ? "libx264" : "mpeg4", &vs);
+  AVCodecContext* vc = mux.AddStream(params.video == VideoCodec::H264 ? "libx264" : "mpeg4", &vs);
   if (!vc) return {};
-  vc->width = spec.width;
-  vc->height = spec.height;
+  vc->width = params.width;
+  vc->height = params.height;
   vc->pix_fmt = AV_PIX_FMT_YUV420P;
-  vc->time_base = AVRational{1, spec.fps};
-  vc->framerate = AVRational{spec.fps, 1};
-  vc->gop_size = spec.fps;
+  vc->time_base = AVRational{1, params.fps};
+  vc->framerate = AVRational{params.fps, 1};
+  vc->gop_size = params.fps;
   vc->max_b_frames = 0;
-  vc->bit_rate = spec.videoBitRate;
+  vc->bit_rate = params.videoBitRate;
   AVDictionary* opts = nullptr;
-  if (spec.video == VideoCodec::H264) {
+  if (params.video == VideoCodec::H264) {
     av_dict_set(&opts, "preset", "ultrafast", 0);
     av_dict_set(&opts, "tune", "zerolatency", 0);
     av_dict_set(&opts, "threads", "1", 0);
@@ -381,46 +381,46 @@ Bytes MakeMp4(const MovieSpec& spec) {
 
   AVCodecContext* ac = nullptr;
   AVStream* as = nullptr;
-  const int audioFrames = spec.audio == AudioCodec::None ? 0
-                          : static_cast<int>(static_cast<std::int64_t>(spec.frames) * spec.audioRate / spec.fps);
-  const Pcm tone = TonePcm(audioFrames, 2, spec.audioRate, 440.0, 0.3);
-  if (spec.audio != AudioCodec::None &&
-      !AddAudio(mux, spec.audio == AudioCodec::Aac ? "aac" : "libmp3lame", tone, 2, spec.audioRate, 128000, &ac,
+  const int audioFrames = params.audio == AudioCodec::None ? 0
+                          : static_cast<int>(static_cast<std::int64_t>(params.frames) * params.audioRate / params.fps);
+  const Pcm tone = TonePcm(audioFrames, 2, params.audioRate, 440.0, 0.3);
+  if (params.audio != AudioCodec::None &&
+      !AddAudio(mux, params.audio == AudioCodec::Aac ? "aac" : "libmp3lame", tone, 2, params.audioRate, 128000, &ac,
                 &as))
     return {};
   if (!mux.Begin()) return {};
 
   AVFrame* frame = av_frame_alloc();
   frame->format = vc->pix_fmt;
-  frame->width = spec.width;
-  frame->height = spec.height;
+  frame->width = params.width;
+  frame->height = params.height;
   av_frame_get_buffer(frame, 0);
-  for (int i = 0; i < spec.frames; ++i) {
+  for (int i = 0; i < params.frames; ++i) {
     av_frame_make_writable(frame);
     const std::uint32_t rgb = MovieFrameColour(i);
     const double r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     const int y = static_cast<int>(std::lrint(16 + 0.257 * r + 0.504 * g + 0.098 * b));
     const int u = static_cast<int>(std::lrint(128 - 0.148 * r - 0.291 * g + 0.439 * b));
     const int v = static_cast<int>(std::lrint(128 + 0.439 * r - 0.368 * g - 0.071 * b));
-    if (spec.textured) {
-      for (int row = 0; row < spec.height; ++row) {
+    if (params.textured) {
+      for (int row = 0; row < params.height; ++row) {
         std::uint8_t* line = frame->data[0] + row * frame->linesize[0];
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < params.width; ++x) {
           const int h = (x * 37 + row * 91 + i * 13) * 2654435761u >> 27;   // fine grain
           line[x] = static_cast<std::uint8_t>(((x + i * 4) ^ (row + i * 2)) + h);
         }
       }
-      for (int row = 0; row < (spec.height + 1) / 2; ++row)
-        for (int x = 0; x < (spec.width + 1) / 2; ++x) {
+      for (int row = 0; row < (params.height + 1) / 2; ++row)
+        for (int x = 0; x < (params.width + 1) / 2; ++x) {
           frame->data[1][row * frame->linesize[1] + x] = static_cast<std::uint8_t>(128 + ((x + i) & 63) - 32);
           frame->data[2][row * frame->linesize[2] + x] = static_cast<std::uint8_t>(128 + ((row - i) & 63) - 32);
         }
     } else {
-      for (int row = 0; row < spec.height; ++row)
-        std::memset(frame->data[0] + row * frame->linesize[0], y, spec.width);
-      for (int row = 0; row < (spec.height + 1) / 2; ++row) {
-        std::memset(frame->data[1] + row * frame->linesize[1], u, (spec.width + 1) / 2);
-        std::memset(frame->data[2] + row * frame->linesize[2], v, (spec.width + 1) / 2);
+      for (int row = 0; row < params.height; ++row)
+        std::memset(frame->data[0] + row * frame->linesize[0], y, params.width);
+      for (int row = 0; row < (params.height + 1) / 2; ++row) {
+        std::memset(frame->data[1] + row * frame->linesize[1], u, (params.width + 1) / 2);
+        std::memset(frame->data[2] + row * frame->linesize[2], v, (params.width + 1) / 2);
       }
     }
     frame->pts = i;
@@ -428,7 +428,7 @@ Bytes MakeMp4(const MovieSpec& spec) {
   }
   av_frame_free(&frame);
   mux.Encode(vc, vs, nullptr);
-  if (ac) WriteAudio(mux, ac, as, tone, 2, spec.audioRate);
+  if (ac) WriteAudio(mux, ac, as, tone, 2, params.audioRate);
   return mux.Finish();
 }
 

@@ -49,7 +49,7 @@ struct MovieSpec {
 // colours that survive lossy coding.
 std::uint32_t MovieFrameColour(int frame);
 // An MP4 whose frame i is a flat MovieFrameColour(i), with a tone as audio.
-Bytes MakeMp4(const MovieSpec& spec);
+Bytes MakeMp4(const MovieSpec& params);
 
 // Writes bytes to a file (parent folders are made). False on failure.
 bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
