@@ -123,14 +123,14 @@ bool MakeSoundsAndMovies(const FileSink& sink, std::string* error) {
   if (!put("se/alarm.mp3", MakeMp3(Tune({17, 12, 17, 12, 17, 12}, 150, 0.45), 2, kRate))) return false;
 
   // Movies.
-  MovieSpec spec;
-  spec.width = 640;
-  spec.height = 360;
-  spec.fps = 10;
-  spec.frames = 30;
-  if (!put("09/Opening.mp4", MakeMp4(spec))) return false;
-  spec.frames = 25;
-  if (!put("09/Ending.mp4", MakeMp4(spec))) return false;
+  MovieSpec params;
+  params.width = 640;
+  params.height = 360;
+  params.fps = 10;
+  params.frames = 30;
+  if (!put("09/Opening.mp4", MakeMp4(params))) return false;
+  params.frames = 25;
+  if (!put("09/Ending.mp4", MakeMp4(params))) return false;
   return true;
 }
 
