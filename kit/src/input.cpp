@@ -160,6 +160,11 @@ void ResetInput() { g_input = InputState{}; }
 
 void HandleInputEvent(const SDL_Event& event) {
   if (TestModeOn()) return;
+  if (event.type == SDL_MOUSEBUTTONDOWN) {
+    if (event.button.button == SDL_BUTTON_LEFT) g_input.pressedSincePump |= 1;
+    if (event.button.button == SDL_BUTTON_RIGHT) g_input.pressedSincePump |= 2;
+    if (event.button.button == SDL_BUTTON_MIDDLE) g_input.pressedSincePump |= 4;
+  }
   if (event.type == SDL_MOUSEWHEEL) {
     int turns = event.wheel.y;
     if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turns = -turns;
@@ -252,7 +257,9 @@ int GetMouseButtons() {
   if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) buttons |= 1;
   if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) buttons |= 2;
   if (state & SDL_BUTTON(SDL_BUTTON_MIDDLE)) buttons |= 4;
-  return buttons;
+  // A press that was released again before the game looked (a quick tap on a
+  // touchpad) still counts as down until the next pump.
+  return buttons | g_input.pressedSincePump;
 }
 
 int GetMouseWheelTurns(int clear) {

@@ -85,6 +85,7 @@ constexpr int kKeyColon = 0x92;
 struct InputState {
   int mouseX = 0, mouseY = 0;      // back-screen pixels (test mode)
   int buttons = 0;                 // bit 1 left, bit 2 right, bit 4 middle (test mode)
+  int pressedSincePump = 0;        // buttons pressed since the last pump (real input)
   int wheel = 0;                   // notches not yet read
   bool active = true;              // window focus (test mode)
   unsigned char keys[256] = {};    // scan codes (test mode)

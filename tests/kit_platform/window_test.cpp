@@ -273,6 +273,26 @@ TEST_F(RealKit, MousePositionsAreBackScreenPixelsWhateverTheWindowSize) {
   EXPECT_EQ(y, 479);
 }
 
+TEST_F(RealKit, AClickReleasedBetweenTwoPumpsIsSeenForOneFrame) {
+  auto push = [](Uint32 type, Uint8 button) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.windowID = SDL_GetWindowID(kit::MainWindow());
+    event.button.button = button;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+  };
+  push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+  push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+  push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+  push(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(GetMouseButtons(), 3);
+  EXPECT_EQ(GetMouseButtons(), 3);  // until the next pump
+  EXPECT_EQ(PumpWindowMessages(), 0);
+  EXPECT_EQ(GetMouseButtons(), 0);
+}
+
 TEST_F(RealKit, ThePresentDrawsTheBackScreenLetterboxed) {
   SDL_SetWindowSize(kit::MainWindow(), 1280, 1280);
   DrawFilledRectangle(0, 0, 640, 480, GetColorValue(0, 0, 255));
