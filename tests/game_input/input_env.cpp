@@ -22,33 +22,28 @@ namespace input_test {
 
 namespace {
 
-std::unique_ptr<game_fixture::GameDir> g_dir;
-std::filesystem::path g_previousDirectory;
 std::vector<int> g_lineTimes;
 std::function<void()> g_onLine;
 
 constexpr const char* kStems[8] = {"", "Save", "Load", "Auto", "Skip", "Config", "Log", "Return"};
 constexpr const char* kStates[4] = {"_Off", "_On", "_Over", "_Out"};
 
-class InputEnvironment : public ::testing::Environment {
+class InputEnvironment : public game_env::GameEnvironment {
  public:
-  void SetUp() override {
-    g_dir = std::make_unique<game_fixture::GameDir>("gameinput");
-    ASSERT_TRUE(g_dir->ok()) << g_dir->error();
-    WriteButtonPictures(*g_dir);
-    g_dir->WritePicture("01/Close_Off.png", 16, 8, kCloseOffColour);
-    g_dir->WritePicture("01/Close_On.png", 16, 8, kCloseOnColour);
-    g_dir->WritePicture("01/Slider_Off.png", 8, 8, kSliderColour);
-    g_previousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(g_dir->path());
-  }
-  void TearDown() override {
-    std::filesystem::current_path(g_previousDirectory);
-    g_dir.reset();
+  // The kit is started by each test (InputTest).
+  InputEnvironment() : GameEnvironment("gameinput", {}, false) {}
+
+ protected:
+  void WriteFiles(game_fixture::GameDir& d) override {
+    WriteButtonPictures(d);
+    d.WritePicture("01/Close_Off.png", 16, 8, kCloseOffColour);
+    d.WritePicture("01/Close_On.png", 16, 8, kCloseOnColour);
+    d.WritePicture("01/Slider_Off.png", 8, 8, kSliderColour);
   }
 };
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new InputEnvironment);
+auto* const g_environment =
+    static_cast<InputEnvironment*>(::testing::AddGlobalTestEnvironment(new InputEnvironment));
 
 void ApplyInput(kit::test::Frame& f, const Input& input) {
   f.SetMouse(input.x, input.y);
@@ -85,7 +80,7 @@ void WriteButtonPictures(game_fixture::GameDir& dir) {
   }
 }
 
-game_fixture::GameDir& Dir() { return *g_dir; }
+game_fixture::GameDir& Dir() { return g_environment->dir(); }
 
 void Pump(const Input& input) {
   kit::test::SetFrameHook([input](kit::test::Frame& f) { ApplyInput(f, input); });
@@ -105,27 +100,10 @@ int LoopFrame(const Input& input) {
   return outcome;
 }
 
-PrintLog::PrintLog() {
-  SetGamePrintObserver([this](const std::string& text) { lines_.push_back(text); });
-}
-PrintLog::~PrintLog() { SetGamePrintObserver(nullptr); }
-bool PrintLog::Contains(const std::string& utf8) const {
-  for (const std::string& line : lines_) {
-    if (line.find(utf8) != std::string::npos) return true;
-  }
-  return false;
-}
-
 void InputTest::SetUp() {
   kit::test::EnableTestMode();
-  SetScreenMode(1280, 720, 32, 60);
-  SetWindowedMode(1);
-  ASSERT_EQ(InitLibrary(), 0);
+  ASSERT_EQ(game_env::StartKit(1280, 720), 0);
   kit::test::AdvanceClock(10000);
-  screenWidth = 1280;
-  screenHeight = 720;
-  scaleX = screenWidth / 1920.0;
-  scaleY = screenHeight / 1080.0;
   fullScreen = false;
   windowSizeSetting = 1;
   // Handles of an earlier kit run are gone: load everything again.
@@ -144,10 +122,7 @@ void InputTest::TearDown() {
 
 void InputTest::UseScreen(int width, int height, bool full) {
   SetScreenMode(width, height, 32, 60);
-  screenWidth = width;
-  screenHeight = height;
-  scaleX = width / 1920.0;
-  scaleY = height / 1080.0;
+  game_env::SetScreenScale(width, height);
   fullScreen = full;
   windowSizeSetting = full ? 3 : 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game_env.h"
 #include "game_fixture.h"
 #include "kit/test_hook.h"
 
@@ -51,16 +52,7 @@ bool StoryFrame(const Input& input);
 // One whole main-loop frame (pump with the input, dispatch, draw, sleep, flip).
 int LoopFrame(const Input& input);
 
-// Diagnostics printed while the object lives.
-class PrintLog {
- public:
-  PrintLog();
-  ~PrintLog();
-  bool Contains(const std::string& utf8) const;
-
- private:
-  std::vector<std::string> lines_;
-};
+using game_env::PrintLog;
 
 // A fixture that starts the kit at a screen size (1280 x 720 unless a test
 // calls UseScreen), loads the window button and message window images and

@@ -31,20 +31,14 @@ namespace menu_test {
 
 namespace {
 
-std::unique_ptr<game_fixture::GameDir> g_dir;
-std::filesystem::path g_previousDirectory;
+using game_env::DeleteIfHeld;
 
-void DeleteIfHeld(int& handle) {
-  if (handle > 0) DeleteKitHandle(handle, 0);
-  handle = 0;
-}
-
-class MenuEnvironment : public ::testing::Environment {
+class MenuEnvironment : public game_env::GameEnvironment {
  public:
-  void SetUp() override {
-    g_dir = std::make_unique<game_fixture::GameDir>("gamemenus");
-    ASSERT_TRUE(g_dir->ok()) << g_dir->error();
-    game_fixture::GameDir& d = *g_dir;
+  MenuEnvironment() : GameEnvironment("gamemenus") {}
+
+ protected:
+  void WriteFiles(game_fixture::GameDir& d) override {
     for (const char* background : {"04/bg.jpg", "03/bg.jpg", "02/bg_g.jpg", "02/bg_t.jpg",
                                    "01/rootSelect.png", "05/MusicBack.jpg", "05/CGBack.jpg"})
       d.WritePicture(background, 16, 9, kBackgroundColour);
@@ -69,39 +63,15 @@ class MenuEnvironment : public ::testing::Environment {
     lines.push_back("@@end");
     ASSERT_TRUE(d.WriteScriptUtf8("script/maf.rvk5", lines)) << d.error();
     std::filesystem::create_directories(d.File("save"));
-
-    g_previousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(d.path());
-    kit::test::EnableTestMode();
-    SetScreenMode(1280, 720, 32, 60);
-    SetWindowedMode(1);
-    ASSERT_EQ(InitLibrary(), 0);
-    screenWidth = 1280;
-    screenHeight = 720;
-    scaleX = screenWidth / 1920.0;
-    scaleY = screenHeight / 1080.0;
-    messageFont = CreateFontHandle(nullptr, 28, -1, kFontTypeAntialiased, -1, -1, 0, -1);
-    messageEdgeFont = CreateFontHandle(nullptr, 28, -1, kFontTypeAntialiasedEdge, -1, 2, 0, -1);
-    LoadStageImages();
-    LoadMessageWindowImages();
-    LoadChoiceImages();
-  }
-
-  void TearDown() override {
-    EndLibrary();
-    kit::test::DisableTestMode();
-    std::filesystem::current_path(g_previousDirectory);
-    g_dir.reset();
   }
 };
 
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new MenuEnvironment);
+auto* const g_environment =
+    static_cast<MenuEnvironment*>(::testing::AddGlobalTestEnvironment(new MenuEnvironment));
 
 }  // namespace
 
-game_fixture::GameDir& Dir() { return *g_dir; }
-
-std::string Sjis(const std::string& utf8) { return core::Utf8ToSjis(utf8); }
+game_fixture::GameDir& Dir() { return g_environment->dir(); }
 
 void ResetAll() {
   std::string error;
@@ -115,55 +85,23 @@ void ResetAll() {
 void ResetGlobals() {
   kit::test::ResetTestMode();   // hook, injected input, pump count and clock
   SetScreenMode(1280, 720, 32, 60);
-  screenWidth = 1280;
-  screenHeight = 720;
-  scaleX = screenWidth / 1920.0;
-  scaleY = screenHeight / 1080.0;
+  game_env::SetScreenScale(1280, 720);
 
-  ClearMessageWindow();
+  game_env::ResetStoryGlobals();
   for (auto& line : windowLines) line[0] = '\0';
-  for (auto& ruby : rubyLines) ruby[0] = '\0';
   CopyBounded(windowName, "mess");
-  speakerName[0] = '\0';
-  rubyFlag = rubyShown = false;
-  lastLineIndex = lastLineLength = typeLineIndex = typeCharIndex = 0;
-  centreMode = centreWhite = false;
-  viewpoint = 0;
-  if (backlogHead != nullptr) ClearBacklog(backlogHead);
-
-  waitForClick = 0;
-  inputLock = false;
-  skipping = autoMode = false;
-  scriptWait = replaying = storyStopped = false;
-  currentScene = kSceneStory;
   returnScene = kSceneStory;
-  frameSleepMs = 5;
-  readProgressLine = 0;
-  masterLevel = 10;
   bgmLevel = seLevel = 5;
-  bgmVolume = seVolume = 127;
   windowSizeSetting = 1;
   fullScreen = false;
-  customCursorOn = cursorAutoHide = skipReadOnly = false;
+  customCursorOn = cursorAutoHide = false;
   messageSpeed = 1;
   windowOpacityLevel = 5;
 
-  ClearSpriteSlots();
-  for (CharaImageEntry& entry : charaImages) {
-    DeleteIfHeld(entry.image);
-    entry = CharaImageEntry{};
-  }
   std::memset(spriteOrgX, 0, sizeof spriteOrgX);
   std::memset(spriteOrgY, 0, sizeof spriteOrgY);
-  spriteCount = 0;
-  zoomFactor = 1;
-  overlayEffect = kEffectNone;
-  pastFlag = blueFlag = runFlag = false;
   timePassedOn = false;
-  transitionMode = 1;
   transitionName[0] = '\0';
-  ClearCgLayers();
-  cgOverlayOn = false;
 
   ResetHudState();
   LoadHudImages();
@@ -172,10 +110,6 @@ void ResetGlobals() {
   battleState.tag1 = battleState.tag2 = battleState.tag3 = battleState.tag4 = battleState.tag5 = 0;
   battleState.radarEnemyOn = false;
   for (int& v : battleState.zoomRect) v = 0;
-
-  DeleteIfHeld(bgmHandle);
-  CopyBounded(bgmName, "NULL");
-  bgmFading = false;
 
   std::memset(&scriptState, 0, offsetof(ScriptState, lines));
   std::memset(slotPage, 0, sizeof slotPage);
@@ -197,16 +131,6 @@ void WithFrames(const std::function<void(kit::test::Frame&)>& hook, const std::f
   });
   body();
   kit::test::SetFrameHook(nullptr);
-}
-
-PrintLog::PrintLog() {
-  SetGamePrintObserver([this](const std::string& text) { lines_.push_back(text); });
-}
-PrintLog::~PrintLog() { SetGamePrintObserver(nullptr); }
-bool PrintLog::Contains(const std::string& utf8) const {
-  for (const std::string& line : lines_)
-    if (line.find(utf8) != std::string::npos) return true;
-  return false;
 }
 
 }  // namespace menu_test

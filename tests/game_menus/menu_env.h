@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game_env.h"
 #include "game_fixture.h"
 #include "kit/test_hook.h"
 
@@ -36,19 +37,8 @@ void WithFrames(const std::function<void(kit::test::Frame&)>& hook, const std::f
 // A base (1920 x 1080) coordinate in back-screen pixels at 1280 x 720.
 inline int Px(int base) { return base * 2 / 3; }
 
-// UTF-8 to Shift-JIS.
-std::string Sjis(const std::string& utf8);
-
-// Diagnostics printed while the object lives.
-class PrintLog {
- public:
-  PrintLog();
-  ~PrintLog();
-  bool Contains(const std::string& utf8) const;
-
- private:
-  std::vector<std::string> lines_;
-};
+using game_env::PrintLog;
+using game_env::Sjis;
 
 class MenuTest : public ::testing::Test {
  protected:

@@ -24,8 +24,7 @@ namespace script_test {
 
 namespace {
 
-std::unique_ptr<game_fixture::GameDir> g_dir;
-std::filesystem::path g_previousDirectory;
+using game_env::DeleteIfHeld;
 
 game_fixture::Setup MakeSetup() {
   game_fixture::Setup setup;
@@ -34,12 +33,12 @@ game_fixture::Setup MakeSetup() {
   return setup;
 }
 
-class ScriptEnvironment : public ::testing::Environment {
+class ScriptEnvironment : public game_env::GameEnvironment {
  public:
-  void SetUp() override {
-    g_dir = std::make_unique<game_fixture::GameDir>("gamescript", MakeSetup());
-    ASSERT_TRUE(g_dir->ok()) << g_dir->error();
-    game_fixture::GameDir& d = *g_dir;
+  ScriptEnvironment() : GameEnvironment("gamescript", MakeSetup()) {}
+
+ protected:
+  void WriteFiles(game_fixture::GameDir& d) override {
     d.WritePicture("01/Window_Message.png", 8, 8, kWindowColour);
     d.WritePicture("01/Window_Message2.png", 8, 8, kWindow2Colour);
     d.WritePicture("06/messageWindow3.png", 8, 8, 0xFF808080);
@@ -60,91 +59,31 @@ class ScriptEnvironment : public ::testing::Environment {
     d.WritePicture("06/raderEoff.png", 4, 4, 0xFF004000);
     const auto tone = media_fixtures::TonePcm(44100, 1, 44100, 440.0);
     media_fixtures::WriteBytes(d.File("se/a.wav"), media_fixtures::MakeWav(tone, 1, 44100));
-
-    g_previousDirectory = std::filesystem::current_path();
-    std::filesystem::current_path(d.path());
-    kit::test::EnableTestMode();
-    SetScreenMode(1280, 720, 32, 60);
-    SetWindowedMode(1);
-    ASSERT_EQ(InitLibrary(), 0);
-
-    screenWidth = 1280;
-    screenHeight = 720;
-    scaleX = screenWidth / 1920.0;
-    scaleY = screenHeight / 1080.0;
-    messageFont = CreateFontHandle(nullptr, 28, -1, kFontTypeAntialiased, -1, -1, 0, -1);
-    messageEdgeFont = CreateFontHandle(nullptr, 28, -1, kFontTypeAntialiasedEdge, -1, 2, 0, -1);
-    LoadStageImages();
-    LoadMessageWindowImages();
-    LoadChoiceImages();
-  }
-
-  void TearDown() override {
-    EndLibrary();
-    kit::test::DisableTestMode();
-    std::filesystem::current_path(g_previousDirectory);
-    g_dir.reset();
   }
 };
 
-const auto* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new ScriptEnvironment);
-
-void DeleteIfHeld(int& handle) {
-  if (handle > 0) DeleteKitHandle(handle, 0);
-  handle = 0;
-}
+auto* const g_environment =
+    static_cast<ScriptEnvironment*>(::testing::AddGlobalTestEnvironment(new ScriptEnvironment));
 
 }  // namespace
 
-game_fixture::GameDir& Dir() { return *g_dir; }
+game_fixture::GameDir& Dir() { return g_environment->dir(); }
 
 void ResetStory() {
-  speakerName[0] = '\0';
   savedBackgroundName[0] = '\0';
-  centreMode = centreWhite = false;
+  messageSpeed = 2;   // before the window is cleared: clearing reads it
+  game_env::ResetStoryGlobals();
 
-  messageSpeed = 2;
-  ClearMessageWindow();
-  for (auto& ruby : rubyLines) ruby[0] = '\0';
-  rubyFlag = rubyShown = false;
-  lastLineIndex = lastLineLength = 0;
-  typeLineIndex = typeCharIndex = 0;
   textComplete = false;
-  viewpoint = 0;
   windowImage = windowImages[0];
   windowHidden = nameColourToggle = backlogOpen = backlogReturned = false;
-  if (backlogHead != nullptr) ClearBacklog(backlogHead);
-
-  waitForClick = 0;
-  skipping = skipLatch = autoMode = false;
-  inputLock = false;
-  scriptWait = replaying = storyStopped = false;
-  currentScene = kSceneStory;
-  frameSleepMs = 5;
+  skipLatch = false;
   windowAlpha = 255;
-  skipReadOnly = false;
-  readProgressLine = 0;
-  masterLevel = 10;
-  bgmVolume = seVolume = 127;
 
-  ClearSpriteSlots();
-  for (CharaImageEntry& entry : charaImages) {
-    DeleteIfHeld(entry.image);
-    entry = CharaImageEntry{};
-  }
-  spriteCount = 0;
   allLeave = false;
   quakeSwings = 2;
-  zoomFactor = 1;
   blinkCount = 0;
   blinkStep = 0;
-
-  overlayEffect = kEffectNone;
-  pastFlag = blueFlag = runFlag = false;
-  transitionMode = 1;
-  ClearCgLayers();
-  cgOverlayOn = false;
 
   armourHudOn = false;
   if (hudImagesPending) LoadHudImages();
@@ -155,9 +94,6 @@ void ResetStory() {
 
   for (SoundHandle& handle : seHandles) DeleteIfHeld(handle);
   seNextIndex = 0;
-  DeleteIfHeld(bgmHandle);
-  CopyBounded(bgmName, "NULL");
-  bgmFading = false;
   fadeVolume = 0.0f;
 
   std::memset(choices, 0, sizeof choices);
@@ -188,17 +124,6 @@ void SetScript(const std::vector<std::string>& sjisLines) {
   }
 }
 
-PrintLog::PrintLog() {
-  SetGamePrintObserver([this](const std::string& text) { lines_.push_back(text); });
-}
-PrintLog::~PrintLog() { SetGamePrintObserver(nullptr); }
-bool PrintLog::Contains(const std::string& utf8) const {
-  for (const std::string& line : lines_) {
-    if (line.find(utf8) != std::string::npos) return true;
-  }
-  return false;
-}
-
 void SetMouse(int x, int y) { SetMousePosition(x, y); }
 
 void SetButtons(int buttons) {
@@ -226,7 +151,5 @@ int BrightPixels(int x1, int y1, int x2, int y2) {
   }
   return count;
 }
-
-std::string Sjis(const std::string& utf8) { return core::Utf8ToSjis(utf8); }
 
 }  // namespace script_test

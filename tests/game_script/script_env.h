@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game_env.h"
 #include "game_fixture.h"
 #include "kit/test_hook.h"
 
@@ -38,17 +39,7 @@ int RunLine(const std::string& sjisLine, int currentLine = 0);
 // Puts lines into scriptState (no file), lineCount set, currentLine 0.
 void SetScript(const std::vector<std::string>& sjisLines);
 
-// Diagnostics printed while the object lives.
-class PrintLog {
- public:
-  PrintLog();
-  ~PrintLog();
-  bool Contains(const std::string& utf8) const;
-  const std::vector<std::string>& lines() const { return lines_; }
-
- private:
-  std::vector<std::string> lines_;
-};
+using game_env::PrintLog;
 
 // Input the game reads in the next frames: mouse position and buttons.
 void SetMouse(int x, int y);
@@ -60,8 +51,7 @@ std::uint32_t Pixel(int x, int y);
 // Pixels in [x1, x2) x [y1, y2) whose three channels are all above 160.
 int BrightPixels(int x1, int y1, int x2, int y2);
 
-// UTF-8 to Shift-JIS.
-std::string Sjis(const std::string& utf8);
+using game_env::Sjis;
 
 class ScriptTest : public ::testing::Test {
  protected:

@@ -15,6 +15,7 @@
 
 #include "cockpit.h"
 #include "effects.h"
+#include "game_env.h"
 #include "game_fixture.h"
 #include "kit/kit.h"
 #include "kit/test_hook.h"
@@ -148,13 +149,7 @@ class StageTest : public ::testing::Test {
   // the screen scale that goes with it.
   static void UseScreen(int width, int height) {
     if (kit::test::Window().running) EndLibrary();
-    SetScreenMode(width, height, 32, 60);
-    SetWindowedMode(1);
-    ASSERT_EQ(InitLibrary(), 0);
-    screenWidth = width;
-    screenHeight = height;
-    scaleX = width / 1920.0;
-    scaleY = height / 1080.0;
+    ASSERT_EQ(game_env::StartKit(width, height), 0);
     SetBlendMode(0, 255);
     SetDrawBrightness(255, 255, 255);
     ResetDrawClipArea();
