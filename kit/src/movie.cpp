@@ -27,6 +27,7 @@ extern "C" {
 #include "kit/kit.h"
 #include "kit/test_hook.h"
 #include "mixer.h"
+#include "stereo_ring.h"
 #include "surface.h"
 
 namespace kit {
@@ -40,54 +41,27 @@ void Log(const std::string& text) { KitLog(("movie: " + text + "\n").c_str()); }
 // The movie's sound: a ring of mixer-rate stereo frames filled by the worker.
 class MovieAudioVoice : public Voice {
  public:
-  explicit MovieAudioVoice(int mixerRate) {
+  explicit MovieAudioVoice(int mixerRate)
+      : ring_(static_cast<std::size_t>(mixerRate) * kAudioRingSeconds) {
     rate = mixerRate;
-    capacity_ = static_cast<std::size_t>(mixerRate) * kAudioRingSeconds;
-    ring_.assign(capacity_ * 2, 0);
   }
 
-  int Produce(std::int16_t* out, int frames) override {
-    const std::uint64_t w = write_.load(std::memory_order_acquire);
-    const std::uint64_t r = read_.load(std::memory_order_relaxed);
-    const int n = static_cast<int>(std::min<std::uint64_t>(frames, w - r));
-    for (int i = 0; i < n;) {
-      const std::size_t at = (r + i) % capacity_;
-      const int run = static_cast<int>(std::min<std::size_t>(n - i, capacity_ - at));
-      std::memcpy(out + 2 * i, ring_.data() + 2 * at, static_cast<std::size_t>(run) * 4);
-      i += run;
-    }
-    read_.store(r + n, std::memory_order_release);
-    return n;
-  }
+  int Produce(std::int16_t* out, int frames) override { return ring_.Read(out, frames); }
   bool Finished() const override { return done_.load() && Buffered() == 0; }
 
-  std::size_t Space() const { return capacity_ - Buffered(); }
-  std::size_t Buffered() const { return write_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire); }
+  std::size_t Space() const { return ring_.Space(); }
+  std::size_t Buffered() const { return ring_.Buffered(); }
   // Worker side: appends up to Space() frames.
-  void Push(const std::int16_t* in, std::size_t frames) {
-    const std::uint64_t w = write_.load(std::memory_order_relaxed);
-    frames = std::min(frames, Space());
-    for (std::size_t i = 0; i < frames;) {
-      const std::size_t at = (w + i) % capacity_;
-      const std::size_t run = std::min(frames - i, capacity_ - at);
-      std::memcpy(ring_.data() + 2 * at, in + 2 * i, run * 4);
-      i += run;
-    }
-    write_.store(w + frames, std::memory_order_release);
-  }
-  std::uint64_t Consumed() const { return read_.load(std::memory_order_acquire); }
+  void Push(const std::int16_t* in, std::size_t frames) { ring_.Write(in, frames); }
+  std::uint64_t Consumed() const { return ring_.Consumed(); }
   void Reset() {
-    read_.store(0);
-    write_.store(0);
+    ring_.Clear();
     done_.store(false);
   }
   std::atomic<bool> done_{false};
 
  private:
-  std::vector<std::int16_t> ring_;
-  std::size_t capacity_ = 0;
-  std::atomic<std::uint64_t> read_{0};
-  std::atomic<std::uint64_t> write_{0};
+  StereoRing ring_;
 };
 
 struct VideoFrame {

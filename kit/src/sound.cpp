@@ -19,6 +19,7 @@
 #include "kit/test_hook.h"
 #include "lifecycle.h"
 #include "mixer.h"
+#include "stereo_ring.h"
 
 namespace kit {
 namespace {
@@ -102,41 +103,25 @@ class PcmVoice : public Voice {
 // Load mode 2: the file image, decoded ahead into a ring while playing.
 class StreamVoice : public Voice {
  public:
-  explicit StreamVoice(std::unique_ptr<AudioDecoder> decoder) : dec_(std::move(decoder)) {
-    capacity_ = static_cast<std::size_t>(std::max(dec_->rate, 16384));
-    ring_.assign(capacity_ * 2, 0);
+  explicit StreamVoice(std::unique_ptr<AudioDecoder> decoder)
+      : dec_(std::move(decoder)), ring_(static_cast<std::size_t>(std::max(dec_->rate, 16384))) {
     tmp_.resize(static_cast<std::size_t>(kDecodeChunk) * 2);
     stereo_.resize(static_cast<std::size_t>(kDecodeChunk) * 2);
   }
 
   bool Streams() const override { return true; }
 
-  int Produce(std::int16_t* out, int frames) override {
-    const std::uint64_t w = write_.load(std::memory_order_acquire);
-    const std::uint64_t r = read_.load(std::memory_order_relaxed);
-    const int n = static_cast<int>(std::min<std::uint64_t>(frames, w - r));
-    for (int i = 0; i < n;) {
-      const std::size_t at = (r + i) % capacity_;
-      const int run = static_cast<int>(std::min<std::size_t>(n - i, capacity_ - at));
-      std::memcpy(out + 2 * i, ring_.data() + 2 * at, static_cast<std::size_t>(run) * 4);
-      i += run;
-    }
-    read_.store(r + n, std::memory_order_release);
-    return n;
-  }
+  int Produce(std::int16_t* out, int frames) override { return ring_.Read(out, frames); }
 
   bool Finished() const override {
-    return eof_.load(std::memory_order_acquire) &&
-           read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire);
+    return eof_.load(std::memory_order_acquire) && ring_.Buffered() == 0;
   }
 
   void Refill() override {
     std::lock_guard<std::mutex> guard(decodeLock_);
     bool justLooped = false;
     while (!eof_.load(std::memory_order_relaxed)) {
-      const std::uint64_t w = write_.load(std::memory_order_relaxed);
-      const std::uint64_t space = capacity_ - (w - read_.load(std::memory_order_acquire));
-      if (space < static_cast<std::uint64_t>(kDecodeChunk)) break;
+      if (ring_.Space() < static_cast<std::size_t>(kDecodeChunk)) break;
       int want = kDecodeChunk;
       if (loop_ && range_.end >= 0) {
         if (decodePos_ >= range_.end) {
@@ -157,13 +142,7 @@ class StreamVoice : public Voice {
       }
       justLooped = false;
       ExpandToStereo(tmp_.data(), dec_->channels, got, stereo_.data());
-      for (int i = 0; i < got;) {
-        const std::size_t at = (w + i) % capacity_;
-        const int run = static_cast<int>(std::min<std::size_t>(got - i, capacity_ - at));
-        std::memcpy(ring_.data() + 2 * at, stereo_.data() + 2 * i, static_cast<std::size_t>(run) * 4);
-        i += run;
-      }
-      write_.store(w + got, std::memory_order_release);
+      ring_.Write(stereo_.data(), static_cast<std::size_t>(got));   // fits: Space() >= kDecodeChunk
       decodePos_ += got;
     }
   }
@@ -172,8 +151,7 @@ class StreamVoice : public Voice {
   void Restart(std::int64_t frame) {
     {
       std::lock_guard<std::mutex> guard(decodeLock_);
-      read_.store(0);
-      write_.store(0);
+      ring_.Clear();
       eof_.store(!SeekTo(frame));
     }
     Refill();
@@ -200,10 +178,7 @@ class StreamVoice : public Voice {
   LoopRange range_;
   std::int64_t decodePos_ = 0;
   std::atomic<bool> eof_{false};
-  std::vector<std::int16_t> ring_;
-  std::size_t capacity_ = 0;       // frames
-  std::atomic<std::uint64_t> read_{0};
-  std::atomic<std::uint64_t> write_{0};
+  StereoRing ring_;                // decoded stereo frames at the sound's rate
   std::vector<std::int16_t> tmp_;
   std::vector<std::int16_t> stereo_;
 };
