@@ -339,6 +339,15 @@ void HandleInit() {
   Elsewhere();
 }
 
+// Both message fonts made again in fontName at `size`, so the edge font never
+// names a deleted handle.
+void RemakeMessageFonts(int size) {
+  DeleteFontHandle(messageFont);
+  DeleteFontHandle(messageEdgeFont);
+  messageFont = CreateFontHandle(fontName, size, 5, kFontTypeAntialiased, -1, -1, 0, -1);
+  messageEdgeFont = CreateFontHandle(fontName, size, 5, kFontTypeAntialiasedEdge, -1, -1, 0, -1);
+}
+
 void ChooseFace(int row) {
   const int index = fontListPositions - slider.position + row;
   if (index < 0 || index >= fontListCount) {
@@ -346,48 +355,39 @@ void ChooseFace(int row) {
     return;
   }
   CopyBounded(fontName, fontList[index]);
-  DeleteFontHandle(messageFont);
-  DeleteFontHandle(messageEdgeFont);
-  messageFont = CreateFontHandle(fontName, 28, 5, kFontTypeAntialiased, -1, -1, 0, -1);
-  messageEdgeFont = CreateFontHandle(fontName, 28, 5, kFontTypeAntialiasedEdge, -1, -1, 0, -1);
+  RemakeMessageFonts(28);
   const int width = GetFormatStringWidthWithFont(messageEdgeFont, kSjisWidthProbe);
   if (width > 30) {
     const int size = static_cast<int>(std::floor(840.0 / width));
     GamePrint("test font width is %d\n", size);
-    // Both message fonts are made again at the reduced size, so the edge
-    // font never names a deleted handle.
-    DeleteFontHandle(messageFont);
-    DeleteFontHandle(messageEdgeFont);
-    messageFont = CreateFontHandle(fontName, size, 5, kFontTypeAntialiased, -1, -1, 0, -1);
-    messageEdgeFont = CreateFontHandle(fontName, size, 5, kFontTypeAntialiasedEdge, -1, -1, 0, -1);
+    RemakeMessageFonts(size);
   }
   fontListOpen = false;
   Elsewhere();
+}
+
+// A tab not shown yet: highlighted under the pointer, shown on a click (the
+// other tab put back to off).
+void HandleTab(bool click, int tab, int control, const TriStateImages& images, int otherControl,
+               const TriStateImages& otherImages) {
+  if (configTab == tab) return;
+  if (!click) {
+    Hover(control, images.over);
+    return;
+  }
+  Shown(control) = images.on;
+  Shown(otherControl) = otherImages.off;
+  configTab = tab;
+  Accepted();
 }
 
 void HandleTabRow() {
   const bool click = LeftDown();
   const int x = screenMouseX;
   if (x <= ScaleToX(945)) {
-    if (configTab == 1) return;
-    if (!click) {
-      Hover(kControlGraphicsTab, graphicsTabImages.over);
-      return;
-    }
-    Shown(kControlGraphicsTab) = graphicsTabImages.on;
-    Shown(kControlTextTab) = textTabImages.off;
-    configTab = 1;
-    Accepted();
+    HandleTab(click, 1, kControlGraphicsTab, graphicsTabImages, kControlTextTab, textTabImages);
   } else if (x >= ScaleToX(975) && x <= ScaleToX(1190)) {
-    if (configTab == 2) return;
-    if (!click) {
-      Hover(kControlTextTab, textTabImages.over);
-      return;
-    }
-    Shown(kControlTextTab) = textTabImages.on;
-    Shown(kControlGraphicsTab) = graphicsTabImages.off;
-    configTab = 2;
-    Accepted();
+    HandleTab(click, 2, kControlTextTab, textTabImages, kControlGraphicsTab, graphicsTabImages);
   } else if (x >= ScaleToX(1220) && x <= ScaleToX(1435)) {
     if (!click) {
       Hover(kControlReturnToTitle, returnToTitleImages.over);
