@@ -79,20 +79,35 @@ struct FindObject {
 };
 
 std::mutex g_handleLock;
-std::set<MutexObject*> g_mutexes;
-std::set<FindObject*> g_finds;
 
-MutexObject* LookUpMutex(HANDLE h) {
-  std::lock_guard<std::mutex> guard(g_handleLock);
-  auto* m = static_cast<MutexObject*>(h);
-  return g_mutexes.count(m) ? m : nullptr;
-}
+// The live objects of one kind handed out as HANDLEs; a HANDLE that is not
+// among them is refused.
+template <class T>
+class HandleSet {
+ public:
+  void Add(T* object) {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    objects_.insert(object);
+  }
+  // The object, or null when the handle is not a live one of this kind.
+  T* Find(HANDLE h) const {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    auto* object = static_cast<T*>(h);
+    return objects_.count(object) ? object : nullptr;
+  }
+  // As Find, and the object is no longer live (the caller frees it).
+  T* Take(HANDLE h) {
+    std::lock_guard<std::mutex> guard(g_handleLock);
+    auto* object = static_cast<T*>(h);
+    return objects_.erase(object) ? object : nullptr;
+  }
 
-FindObject* LookUpFind(HANDLE h) {
-  std::lock_guard<std::mutex> guard(g_handleLock);
-  auto* f = static_cast<FindObject*>(h);
-  return g_finds.count(f) ? f : nullptr;
-}
+ private:
+  std::set<T*> objects_;
+};
+
+HandleSet<MutexObject> g_mutexes;
+HandleSet<FindObject> g_finds;
 
 std::string RuntimeFolder() {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
@@ -242,10 +257,7 @@ HANDLE CreateMutexA(void*, BOOL initialOwner, const char* name) {
     if (taken == 0) error = ERROR_ALREADY_EXISTS;
   }
   m->owned = initialOwner && error == 0;
-  {
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    g_mutexes.insert(m);
-  }
+  g_mutexes.Add(m);
   SetError(error);
   return m;
 }
@@ -253,7 +265,7 @@ HANDLE CreateMutexA(void*, BOOL initialOwner, const char* name) {
 DWORD GetLastError() { return t_lastError; }
 
 BOOL ReleaseMutex(HANDLE mutex) {
-  MutexObject* m = LookUpMutex(mutex);
+  MutexObject* m = g_mutexes.Find(mutex);
   if (!m) {
     SetError(kErrorInvalidHandle);
     return 0;
@@ -267,12 +279,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  MutexObject* m = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    auto* candidate = static_cast<MutexObject*>(handle);
-    if (g_mutexes.erase(candidate)) m = candidate;
-  }
+  MutexObject* m = g_mutexes.Take(handle);
   if (!m) {
     SetError(kErrorInvalidHandle);
     return 0;
@@ -668,16 +675,13 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
             [](const FindEntry& a, const FindEntry& b) { return a.nameSjis < b.nameSjis; });
   FillFindData(find->entries[0], data);
   find->next = 1;
-  {
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    g_finds.insert(find);
-  }
+  g_finds.Add(find);
   SetError(0);
   return find;
 }
 
 BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
-  FindObject* find = LookUpFind(handle);
+  FindObject* find = g_finds.Find(handle);
   if (!find || !data) {
     SetError(kErrorInvalidHandle);
     return 0;
@@ -691,12 +695,7 @@ BOOL FindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
 }
 
 BOOL FindClose(HANDLE handle) {
-  FindObject* find = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(g_handleLock);
-    auto* candidate = static_cast<FindObject*>(handle);
-    if (g_finds.erase(candidate)) find = candidate;
-  }
+  FindObject* find = g_finds.Take(handle);
   if (!find) {
     SetError(kErrorInvalidHandle);
     return 0;
