@@ -22,14 +22,8 @@
 namespace {
 
 using game_fixture::GameDir;
+using game_fixture::InstanceMutexFree;
 using game_fixture::RunOptions;
-
-bool InstanceMutexFree() {
-  HANDLE probe = CreateMutexA(nullptr, 1, "TARN");
-  bool free = GetLastError() != ERROR_ALREADY_EXISTS;
-  CloseHandle(probe);
-  return free;
-}
 
 void SetScript(const std::vector<std::string>& lines, int current = 0) {
   std::memset(&scriptState, 0, sizeof scriptState);

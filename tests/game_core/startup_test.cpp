@@ -14,15 +14,8 @@
 namespace {
 
 using game_fixture::GameDir;
+using game_fixture::InstanceMutexFree;
 using game_fixture::RunOptions;
-
-// True when no one holds the single-instance mutex.
-bool InstanceMutexFree() {
-  HANDLE probe = CreateMutexA(nullptr, 1, "TARN");
-  bool free = GetLastError() != ERROR_ALREADY_EXISTS;
-  CloseHandle(probe);
-  return free;
-}
 
 game_fixture::Setup StoredWindowSize(int size, int rows = 1) {
   game_fixture::Setup setup;

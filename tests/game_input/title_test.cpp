@@ -16,6 +16,7 @@
 namespace {
 
 using game_fixture::GameDir;
+using game_fixture::InstanceMutexFree;
 using game_fixture::RunOptions;
 using input_test::PrintLog;
 
@@ -37,13 +38,6 @@ void WriteTitlePictures(GameDir& dir) {
                        ItemColour(i, s));
     }
   }
-}
-
-bool InstanceMutexFree() {
-  HANDLE probe = CreateMutexA(nullptr, 1, "TARN");
-  const bool free = GetLastError() != ERROR_ALREADY_EXISTS;
-  CloseHandle(probe);
-  return free;
 }
 
 // Globals an earlier run in this process may have left behind.

@@ -135,4 +135,11 @@ int RunGame(const GameDir& dir, const RunOptions& options) {
 
 std::uint64_t LastRunFrames() { return lastRunFrames; }
 
+bool InstanceMutexFree() {
+  HANDLE probe = CreateMutexA(nullptr, 1, "TARN");
+  const bool free = GetLastError() != ERROR_ALREADY_EXISTS;
+  CloseHandle(probe);
+  return free;
+}
+
 }  // namespace game_fixture

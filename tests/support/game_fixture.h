@@ -119,4 +119,7 @@ void InDirectory(const GameDir& dir, const std::function<void()>& body);
 // Frames pumped by the last RunGame (kit::test::PumpCount at its end).
 std::uint64_t LastRunFrames();
 
+// True when no one holds the game's single-instance mutex.
+bool InstanceMutexFree();
+
 }  // namespace game_fixture
