@@ -119,6 +119,12 @@ void StepTimePassed() {
     }
   }
   DrawGraphCircleGauge(screenWidth / 2, screenHeight / 2, timePassedSweep, timePassedCircle, timePassedStart);
+  // The disc is several times the window's size: once the wipe is over it is
+  // not kept until the next one.
+  if (!timePassedOn) {
+    ReleaseGraph(timePassedCircle);
+    timePassedCircle = 0;
+  }
 }
 
 }  // namespace

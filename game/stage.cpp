@@ -104,7 +104,11 @@ void EndFall(SpriteSlot& s) {
   quakeSwings = 3;
   UnregisterCharaImage(s.imageId);
   s.state = kSpriteLeave;
-  const SoundHandle splash = LoadSoundFile(kSjisFallSoundPath, 3, -1);
+  // One splash handle at a time: the last fall's is released, not left
+  // behind at every fall.
+  static SoundHandle splash = 0;
+  if (splash > 0) DeleteKitHandle(splash, 0);
+  splash = LoadSoundFile(kSjisFallSoundPath, 3, -1);
   PlaySoundHandle(splash, 1, 1);
   spriteSlots[0].state = kSpriteQuake;
   GamePrint("%f\n", fallSpeed);
