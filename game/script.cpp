@@ -1,6 +1,7 @@
 // Route scripts: loading, unscrambling, tokens and labels.
 #include "script.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -60,6 +61,7 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
   bool pendingCr = false;      // a 13 whose meaning depends on the next byte
   bool tooManyLines = false;
   char* line = state->lines[0];
+  std::memset(line, 0, kScriptLineSize);
 
   auto endLine = [&]() {
     if (position == 0) return;
@@ -70,6 +72,7 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
     position = 0;
     lineCut = false;
     line = lineCount < kScriptMaxLines ? state->lines[lineCount] : nullptr;
+    if (line != nullptr) std::memset(line, 0, kScriptLineSize);
   };
   auto textByte = [&](unsigned char raw) {
     if (line == nullptr) {
@@ -130,6 +133,35 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
   state->lineCount = lineCount;
 }
 
+// The state LoadScript filled last and how many of its lines it wrote. The
+// line table is 60 MB: clearing all of it for a script of a few hundred
+// lines would keep every page of it resident, so a reload into the same
+// state clears only the header and the lines the last load wrote that this
+// one does not overwrite (each line is cleared before it is filled).
+// `scriptState` starts as zero-filled static storage.
+const ScriptState* lastLoadedState = &scriptState;
+int lastLoadedLines = 0;
+
+// Clears the header; returns how many leading lines may still hold an
+// earlier load's text.
+int ClearScriptHeader(ScriptState* state) {
+  if (state != lastLoadedState) {
+    std::memset(state, 0, sizeof(ScriptState));
+    lastLoadedState = state;
+    lastLoadedLines = 0;
+    return 0;
+  }
+  std::memset(state, 0, offsetof(ScriptState, lines));
+  return lastLoadedLines;
+}
+
+// Clears lines [written, stale) and records `written`.
+void ClearStaleLines(ScriptState* state, int written, int stale) {
+  if (stale > written)
+    std::memset(state->lines[written], 0, static_cast<std::size_t>(stale - written) * kScriptLineSize);
+  lastLoadedLines = written;
+}
+
 }  // namespace
 
 int LoadScript(const char* path, ScriptState* state) {
@@ -138,16 +170,18 @@ int LoadScript(const char* path, ScriptState* state) {
   int key = 0;
   ReadUnscrambleValues(&elem, &key);
 
-  std::memset(state, 0, sizeof(ScriptState));
+  const int staleLines = ClearScriptHeader(state);
   if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
 
   std::FILE* file = std::fopen(SjisToUtf8Text(path).c_str(), "rb");
   if (file == nullptr) {
+    ClearStaleLines(state, 0, staleLines);
     GamePrint("あれ？スクリプト%sを読み込めなかったよ\n", SjisForPrint(path));
     currentScene = kSceneTitle;
     return -1;
   }
   ReadScriptLines(file, state, elem, key);
+  ClearStaleLines(state, state->lineCount < kScriptMaxLines ? state->lineCount + 1 : kScriptMaxLines, staleLines);
   state->currentLine = 0;
   CopyBounded(state->name, path);
 
