@@ -14,6 +14,7 @@
 #include "stage.h"
 #include "story_input.h"
 #include "text.h"
+#include "window_buttons.h"
 
 int launchMode = 20;
 int desktopWidth = 0;
@@ -198,4 +199,11 @@ void ResetStartupState() {
   cursorImage = 0;
   settingsClickSound = 0;
   gameImagesLoaded = false;
+  // Every picture of the ended run is gone with its kit, so the areas that
+  // load their pictures once must load them again.
+  messageImagesLoaded = false;
+  choiceImagesLoaded = false;
+  windowButtonImagesLoaded = false;
+  stageImagesPending = true;
+  hudImagesPending = true;
 }

@@ -206,4 +206,25 @@ TEST(SceneLoop, AThrowingStoryLineEndsTheRunWithZero) {
   EXPECT_TRUE(InstanceMutexFree());
 }
 
+TEST(SceneLoop, ASecondRunInOneProcessLoadsItsPicturesAgain) {
+  // The kit's handles of an ended run are gone (and their numbers come back
+  // in the next run), so the pictures loaded once per run must be loaded again.
+  GameDir dir("loop-rerun");
+  ASSERT_TRUE(dir.WritePicture("01/Choice_Off.png", 40, 10, 0xFF203040));
+  ASSERT_TRUE(dir.WritePicture("01/Mouse_cursor.png", 9, 9, 0xFFFFFFFF));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    int width = -1, height = -1;
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      if (f.index == 0) currentScene = 8;   // keep the title out of this run
+      if (f.index == 2) GetGraphDimensions(choiceImages[0][0], &width, &height);
+      if (f.index == 3) f.CloseWindow();
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 10);
+  }
+}
+
 }  // namespace
