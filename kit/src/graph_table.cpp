@@ -146,7 +146,11 @@ int SetDrawTarget(int graph) {
 int ClearDrawTarget(int /*flags*/) {
   kit::Surface& t = kit::CurrentTarget();
   const bool transparent = kit::g_target && kit::g_target->hasAlpha;
-  std::fill(t.pixels.begin(), t.pixels.end(), transparent ? 0u : 0xFF000000u);
+  const std::uint32_t value = transparent ? 0u : 0xFF000000u;
+  // A whole-screen fill is memory-bound; spread it over the row bands.
+  kit::draw::RunRowBands(0, t.height, 64, [&t, value](int y0, int y1) {
+    std::fill(t.Row(y0), t.Row(y0) + static_cast<std::size_t>(y1 - y0) * t.stride, value);
+  });
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // The kit's test mode: virtual clock, injected input, canned Windows answers
 // and a per-frame hook called from PumpWindowMessages.
 #include "kit/test_hook.h"
+#include "draw_engine.h"
 
 #include <unistd.h>
 
@@ -108,10 +109,12 @@ void RecordPresentedFrame(const Surface& back) {
   g_test.lastWidth = back.width;
   g_test.lastHeight = back.height;
   g_test.lastFrame.resize(static_cast<std::size_t>(back.width) * back.height);
-  for (int y = 0; y < back.height; ++y) {
-    std::memcpy(g_test.lastFrame.data() + static_cast<std::size_t>(y) * back.width, back.Row(y),
-                static_cast<std::size_t>(back.width) * 4);
-  }
+  draw::RunRowBands(0, back.height, 64, [&back](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      std::memcpy(g_test.lastFrame.data() + static_cast<std::size_t>(y) * back.width, back.Row(y),
+                  static_cast<std::size_t>(back.width) * 4);
+    }
+  });
 }
 
 void ResetTestRunState() {
