@@ -1,4 +1,6 @@
 // Graph handles, the back screen, draw targets and the draw state.
+#include <malloc.h>
+
 #include <algorithm>
 #include <mutex>
 #include <string>
@@ -119,11 +121,18 @@ int GetGraphDimensions(int graph, int* width, int* height) {
   return 0;
 }
 
+namespace {
+constexpr long long kLargeTargetBytes = 32LL << 20;
+}  // namespace
+
 int CreateDrawTargetGraph(int width, int height, int withAlpha) {
   if (!kit::SizeAllowed(width, height)) {
     kit::Log("CreateDrawTargetGraph: refused size " + std::to_string(width) + "x" + std::to_string(height));
     return -1;
   }
+  // Before a very large target (a full-diagonal disc is tens of megabytes),
+  // hand the heap's freed pages back so they do not add to the peak.
+  if (static_cast<long long>(width) * height * 4 >= kLargeTargetBytes) malloc_trim(0);
   auto g = std::make_shared<kit::Graph>();
   g->surface.Resize(width, height);
   g->hasAlpha = withAlpha != 0;
