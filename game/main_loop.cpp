@@ -38,11 +38,6 @@ bool endedByScriptError = false;
 
 namespace {
 
-bool IsMenuScene(Scene scene) {
-  return scene == kSceneRouteSelect || scene == kSceneSave || scene == kSceneLoad ||
-         scene == kSceneConfig || scene == kSceneGallery || scene == kSceneMusicRoom;
-}
-
 bool IsSaveScreenFrame(Scene scene) { return scene == kSceneSave; }
 
 bool LeftButtonDown() { return (GetMouseButtons() & 1) != 0; }
@@ -159,7 +154,7 @@ int DispatchScene() {
       }
       break;
     default:
-      if (IsMenuScene(currentScene)) DispatchMenuScene();
+      DispatchMenuScene();   // scenes without a handler fall through it untouched
       break;
   }
   return kFrameContinue;
