@@ -26,25 +26,31 @@ void ReadAll(Archive* a, const char* name) {
   CloseFileInArchive(&f);
 }
 
+// A UTF-8 path in the archive's code page (false when it does not convert).
+bool Encode(const Archive* a, const std::string& utf8, char* out, std::size_t bytes) {
+  return ConvertArchiveText(65001, utf8.c_str(), static_cast<int>(a->codePage), out, bytes) >= 0;
+}
+
 // Lists a directory and reads or descends into what it finds (bounded).
+// Paths are kept in UTF-8 and handed to the reader in its code page.
 void Walk(Archive* a, const std::string& dir, int depth, int& budget) {
   if (depth > 4) return;
   FileInfo info;
-  std::string pattern = dir.empty() ? "*" : dir + "\\*";
-  ArchiveFind* find = FindFirstInArchive(a, pattern.c_str(), &info);
+  char encoded[4200];
+  if (!Encode(a, dir.empty() ? "*" : dir + "\\*", encoded, sizeof(encoded))) return;
+  ArchiveFind* find = FindFirstInArchive(a, encoded, &info);
   if (!find) return;
   do {
     if (--budget < 0) break;
     char name[1100];
-    if (ConvertArchiveText(1200, info.name, static_cast<int>(a->codePage), name, sizeof(name)) < 0)
-      continue;
+    if (ConvertArchiveText(1200, info.name, 65001, name, sizeof(name)) < 0) continue;
     std::string n(name);
     if (n == "." || n == "..") continue;
     std::string path = dir.empty() ? n : dir + "\\" + n;
     if (info.isDirectory) {
       Walk(a, path, depth + 1, budget);
-    } else if (info.size <= (1 << 22)) {
-      ReadAll(a, path.c_str());
+    } else if (info.size <= (1 << 22) && Encode(a, path, encoded, sizeof(encoded))) {
+      ReadAll(a, encoded);
     }
   } while (FindNextInArchive(find, &info) == 0);
   CloseArchiveFind(find);
@@ -56,8 +62,7 @@ void Exercise(Archive* a) {
   // Names handed to the reader are in the archive's code page.
   for (const char* utf8 : {"A.PNG", "SUB\\X.PNG", "sub/..\\x", "\\", "..", "*", "SUB\\DEEP"}) {
     char name[64];
-    if (ConvertArchiveText(65001, utf8, static_cast<int>(a->codePage), name, sizeof(name)) < 0)
-      continue;
+    if (!Encode(a, utf8, name, sizeof(name))) continue;
     ReadAll(a, name);
     ChangeArchiveDirectory(a, name, 1, nullptr);
     a->currentDirectory = 0;

@@ -1,4 +1,6 @@
 // Writes seed corpora: archives of every version and LZ blocks.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,11 +30,13 @@ std::vector<std::uint8_t> Sample(std::size_t n, unsigned seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: fuzz_seed_gen <archive dir> <lz dir>\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: fuzz_seed_gen <folder>  (writes <folder>/<target>/...)\n");
     return 1;
   }
-  std::string archiveDir = argv[1], lzDir = argv[2];
+  std::string archiveDir = std::string(argv[1]) + "/archive", lzDir = std::string(argv[1]) + "/lz";
+  mkdir(archiveDir.c_str(), 0755);
+  mkdir(lzDir.c_str(), 0755);
   int n = 0;
   for (int version = 0; version <= 6; ++version) {
     for (int codePage : {932, 65001}) {

@@ -1,21 +1,60 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/, writes a seed
-# corpus with the archive writer and runs each fuzzer for $1 seconds (60).
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs them.
+#   scripts/fuzz.sh --ci       what CI runs: every target replays its kept inputs
+#                              (fuzz/regressions/<name>, fuzz/corpus/<name>) and the
+#                              seeds, then fuzzes a fixed number of inputs from a
+#                              fixed seed, so one commit always gives one result
+#   scripts/fuzz.sh SECONDS    open-ended discovery: SECONDS per target from a
+#                              random seed; new inputs gather in build-fuzz/corpus/<name>
+#                              and crashes in build-fuzz/crash-<name>-*
+# Environment: FUZZ_TARGETS="archive lz" runs only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+
+# Every target with its inputs per run in CI (about a minute each on a slow machine).
+declare -A CI_RUNS=(
+  [archive]=60000
+  [lz]=200000
+)
+targets=(${FUZZ_TARGETS:-${!CI_RUNS[@]}})
+IFS=$'\n' targets=($(printf '%s\n' "${targets[@]}" | sort)); unset IFS
+
+mode=${1:-60}
+case "$mode" in
+  --ci) ;;
+  ''|*[!0-9]*) echo "usage: scripts/fuzz.sh --ci | SECONDS" >&2; exit 2 ;;
+esac
+
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNOVEL_FUZZ=ON -DNOVEL_TESTS=OFF -DNOVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_archive fuzz_lz fuzz_seed_gen
-corpus="$build/corpus"
-rm -rf "$corpus"
-mkdir -p "$corpus/archive-seed" "$corpus/lz-seed" "$corpus/archive" "$corpus/lz"
-"$build/fuzz/fuzz_seed_gen" "$corpus/archive-seed" "$corpus/lz-seed"
+cmake --build "$build" -j "$(nproc)" --target fuzz_seed_gen $(printf 'fuzz_%s ' "${targets[@]}")
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds"
+"$build/fuzz/fuzz_seed_gen" "$seeds"
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-for target in archive lz; do
-  echo "fuzzing $target for ${seconds}s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-    -timeout=10 -print_final_stats=1 -artifact_prefix="$build/crash-$target-" \
-    "$corpus/$target" "$corpus/$target-seed"
+for name in "${targets[@]}"; do
+  kept=()
+  for dir in "fuzz/regressions/$name" "fuzz/corpus/$name" "$seeds/$name"; do
+    if [ -d "$dir" ]; then kept+=("$dir"); fi
+  done
+  common=(-max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+          -artifact_prefix="$build/crash-$name-")
+  if [ "$mode" = --ci ]; then
+    work="$build/ci-corpus/$name"
+    rm -rf "$work"
+    mkdir -p "$work"
+    echo "fuzz_$name: replaying kept inputs"
+    "$build/fuzz/fuzz_$name" -runs=0 "${common[@]}" "$work" "${kept[@]}"
+    echo "fuzz_$name: ${CI_RUNS[$name]} inputs from seed 1"
+    "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" "${common[@]}" "$work" "${kept[@]}"
+  else
+    work="$build/corpus/$name"
+    mkdir -p "$work"
+    echo "fuzz_$name: ${mode}s"
+    "$build/fuzz/fuzz_$name" -max_total_time="$mode" "${common[@]}" "$work" "${kept[@]}"
+  fi
 done

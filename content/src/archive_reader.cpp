@@ -722,38 +722,60 @@ int CloseFileInArchive(ArchiveFile* file) {
 
 // --- Searches ---------------------------------------------------------------------------
 
-bool MatchWildcard(const Archive* archive, const char* name, const char* pattern) {
-  std::uint32_t cp = archive->codePage;
-  const auto* n = reinterpret_cast<const std::uint8_t*>(name);
-  const auto* p = reinterpret_cast<const std::uint8_t*>(pattern);
-  constexpr std::size_t kAvail = 8;
+namespace {
+
+// The wildcard match over two texts of known extent: the end of either range
+// counts as its terminator, so a name without one (a damaged table) is never
+// read past the bytes that hold it.
+bool MatchWildcardBytes(std::uint32_t cp, const std::uint8_t* n, std::size_t nameBytes,
+                        const std::uint8_t* p, std::size_t patternBytes) {
+  const std::uint8_t* nameEnd = n + nameBytes;
+  const std::uint8_t* patternEnd = p + patternBytes;
+  auto atEnd = [&](const std::uint8_t* at, const std::uint8_t* end) {
+    return IsZeroChar(cp, at, static_cast<std::size_t>(end - at));
+  };
+  auto length = [&](const std::uint8_t* at, const std::uint8_t* end) {
+    return CharLength(cp, at, static_cast<std::size_t>(end - at));
+  };
   auto equalChars = [&](const std::uint8_t* a, std::size_t al, const std::uint8_t* b,
                         std::size_t bl) { return al == bl && std::memcmp(a, b, al) == 0; };
   for (;;) {
-    bool nameEnd = IsZeroChar(cp, n, kAvail);
-    if (IsZeroChar(cp, p, kAvail)) return nameEnd;
-    std::size_t pl = CharLength(cp, p, kAvail);
+    bool nameDone = atEnd(n, nameEnd);
+    if (atEnd(p, patternEnd)) return nameDone;
+    std::size_t pl = length(p, patternEnd);
     std::uint32_t pv = CharValue(cp, p, pl);
     if (pv == '*') {
-      while (!IsZeroChar(cp, p, kAvail) && CharValue(cp, p, CharLength(cp, p, kAvail)) == '*')
-        p += CharLength(cp, p, kAvail);
-      if (IsZeroChar(cp, p, kAvail)) return true;
-      std::size_t nextLength = CharLength(cp, p, kAvail);
+      while (!atEnd(p, patternEnd) && CharValue(cp, p, length(p, patternEnd)) == '*')
+        p += length(p, patternEnd);
+      if (atEnd(p, patternEnd)) return true;
+      std::size_t nextLength = length(p, patternEnd);
       bool anyChar = CharValue(cp, p, nextLength) == '?';
       for (;;) {
-        if (IsZeroChar(cp, n, kAvail)) return false;
-        std::size_t nl = CharLength(cp, n, kAvail);
+        if (atEnd(n, nameEnd)) return false;
+        std::size_t nl = length(n, nameEnd);
         if (anyChar || equalChars(n, nl, p, nextLength)) break;
         n += nl;
       }
       continue;
     }
-    if (nameEnd) return false;
-    std::size_t nl = CharLength(cp, n, kAvail);
+    if (nameDone) return false;
+    std::size_t nl = length(n, nameEnd);
     if (pv != '?' && !equalChars(n, nl, p, pl)) return false;
     n += nl;
     p += pl;
   }
+}
+
+}  // namespace
+
+bool MatchWildcard(const Archive* archive, const char* name, const char* pattern) {
+  std::uint32_t cp = archive->codePage;
+  const auto* n = reinterpret_cast<const std::uint8_t*>(name);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(pattern);
+  // Terminated texts: their extent is the text and its terminator.
+  std::size_t unit = static_cast<std::size_t>(content::CodePageUnit(cp));
+  return MatchWildcardBytes(cp, n, content::TextBytes(cp, n, 1u << 20) + unit, p,
+                            content::TextBytes(cp, p, 1u << 20) + unit);
 }
 
 int FindNextInArchive(ArchiveFind* find, FileInfo* info) {
@@ -770,8 +792,9 @@ int FindNextInArchive(ArchiveFind* find, FileInfo* info) {
       std::uint16_t length, parity;
       const std::uint8_t* form;
       if (!NameEntry(a, e.nameOffset, &length, &parity, &form) || length == 0) continue;
-      if (!MatchWildcard(a, reinterpret_cast<const char*>(form),
-                         reinterpret_cast<const char*>(find->pattern)))
+      // The search form holds length * 4 bytes (checked against the block).
+      if (!MatchWildcardBytes(a->codePage, form, static_cast<std::size_t>(length) * 4,
+                              find->pattern, sizeof(find->pattern)))
         continue;
       find->nextIndex = static_cast<std::uint32_t>(k + 1);
       if (info) {
@@ -787,8 +810,8 @@ int FindNextInArchive(ArchiveFind* find, FileInfo* info) {
     const char* dots = k == d.count ? "." : "..";
     std::uint8_t encoded[16] = {};
     content::EncodeAscii(a->codePage, dots, encoded);
-    if (!MatchWildcard(a, reinterpret_cast<const char*>(encoded),
-                       reinterpret_cast<const char*>(find->pattern)))
+    if (!MatchWildcardBytes(a->codePage, encoded, sizeof(encoded), find->pattern,
+                            sizeof(find->pattern)))
       continue;
     find->nextIndex = static_cast<std::uint32_t>(k + 1);
     if (info) {

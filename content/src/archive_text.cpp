@@ -55,10 +55,16 @@ std::size_t CharLength(std::uint32_t cp, const std::uint8_t* p, std::size_t avai
   }
   // A lead byte followed by the end of the text is one character on its own.
   if (n > avail) n = avail;
-  if (n > 1 && CodePageUnit(cp) == 1) {
+  std::size_t unit = static_cast<std::size_t>(CodePageUnit(cp));
+  if (unit == 1) {
     for (std::size_t i = 1; i < n; ++i)
       if (p[i] == 0) return i;
+    return n;
   }
+  // A lead surrogate followed by the terminator is one unit on its own, and
+  // a character never ends inside a unit.
+  if (n >= 2 * unit && IsZeroChar(cp, p + unit, unit)) n = unit;
+  if (n >= unit) n -= n % unit;
   return n;
 }
 

@@ -288,6 +288,49 @@ TEST(ArchiveReader, SearchesListEntriesAndDotItems) {
   CloseArchiveFind(f);
 }
 
+// A damaged name whose search form runs to the end of the table block with no
+// terminator: searches read it only as far as the block holds it.
+TEST(ArchiveReader, SearchesStopAtTheEndOfAnUnterminatedName) {
+  ArchiveWriterOptions options;
+  options.version = 5;
+  options.unscrambled = true;
+  ArchiveWriter w(options);
+  w.AddFile("a.txt", Bytes("1"));
+  std::vector<std::uint8_t> image = w.Build();
+  std::uint32_t blockSize, fileTable, directoryTable;
+  std::memcpy(&blockSize, image.data() + 4, 4);
+  std::memcpy(&fileTable, image.data() + 16, 4);
+  std::memcpy(&directoryTable, image.data() + 20, 4);
+  // The block ends with a name entry of one unit: "ABCD" and no zero byte.
+  const std::uint8_t name[] = {1, 0, 0, 0, 'A', 'B', 'C', 'D'};
+  image.insert(image.end(), name, name + sizeof(name));
+  std::uint32_t grown = blockSize + sizeof(name);
+  std::memcpy(image.data() + 4, &grown, 4);
+  std::uint32_t tableStart;
+  std::memcpy(&tableStart, image.data() + 12, 4);
+  for (std::uint32_t at = fileTable; at + 44 <= directoryTable; at += 44)
+    std::memcpy(image.data() + tableStart + at, &blockSize, 4);
+
+  struct Case {
+    const char* pattern;
+    bool found;
+  };
+  const Case cases[] = {{"*Q", false}, {"*D", true}, {"AB?D", true}, {"ABCDE", false},
+                        {"A*", true}, {"*", true}, {"?????", false}};
+  for (int readOnly = 0; readOnly < 2; ++readOnly) {
+    std::vector<std::uint8_t> work = image;
+    Archive a{};
+    ASSERT_EQ(OpenArchiveFromMemory(&a, work.data(), work.size(), 0, readOnly, nullptr, nullptr), 0);
+    for (const Case& c : cases) {
+      FileInfo info{};
+      ArchiveFind* f = FindFirstInArchive(&a, c.pattern, &info);
+      EXPECT_EQ(f != nullptr && info.name[0] != u'.', c.found) << c.pattern;
+      CloseArchiveFind(f);
+    }
+    CloseArchiveObject(&a);
+  }
+}
+
 TEST(ArchiveReader, MemoryImagesAreRestoredAtClose) {
   for (int version : {2, 4, 5, 6}) {
     SCOPED_TRACE(version);
