@@ -479,6 +479,14 @@ void HandleTextTab() {
   }
 }
 
+// The window mode the applied row names: a window at its size, or full screen
+// (a row that names no size leaves fullScreen, and so the mode, as it was).
+void ApplyStoredWindowMode() {
+  SetWindowedMode(fullScreen ? 0 : 1);
+  SetDrawTarget(kBackScreen);
+  if (!fullScreen) SetMainWindowTitle(kWindowTitle);
+}
+
 // The list of installed faces and the slider over it.
 void SetUpFontList() {
   int n = ListFontNames(fontList, 40, 1);
@@ -525,6 +533,7 @@ Scene RunConfigScreen() {
   SetUpFontList();
   if (!fullScreen) GamePrint("ここからしばらくは僕はサポートから離れるよ\n");
   LoadSettings();
+  ApplyStoredWindowMode();
 
   for (;;) {
     if (PumpWindowMessages() != 0 || screenKeys[kit::kKeyEscape] == 1) {
@@ -570,6 +579,7 @@ Scene RunConfigScreen() {
   configTab = 1;
   inputLock = true;
   LoadSettings();
+  ApplyStoredWindowMode();
   WaitMilliseconds(600);
   lastInputTime = GetMillisecondCounter();
   SetMouseCursorVisible(customCursorOn ? 0 : 1);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 #include "backlog.h"
@@ -33,6 +34,21 @@ namespace {
 
 using game_env::DeleteIfHeld;
 
+// Control picture stems of the settings screen; the last three name their
+// states Off, On and Over, the others _off, _on and _over.
+constexpr const char* kControlStems[] = {
+    "exit", "Size1", "Size2", "Size3", "gS_ON", "gS_OFF", "voL", "pG", "pT", "init", "vol_off",
+    "T_Speed0", "T_Speed1", "T_Speed2", "T_Speed3", "ReturnToTitile", "GameEnd", "fontField"};
+constexpr int kCapitalisedStems = 3;
+
+std::string ControlFile(int stem, int state) {
+  const int count = static_cast<int>(std::size(kControlStems));
+  static const char* const lower[3] = {"_off.png", "_on.png", "_over.png"};
+  static const char* const upper[3] = {"Off.png", "On.png", "Over.png"};
+  return std::string("02/") + kControlStems[stem] +
+         (stem >= count - kCapitalisedStems ? upper : lower)[state];
+}
+
 class MenuEnvironment : public game_env::GameEnvironment {
  public:
   MenuEnvironment() : GameEnvironment("gamemenus") {}
@@ -46,9 +62,16 @@ class MenuEnvironment : public game_env::GameEnvironment {
     d.WritePicture("04/bar_off.png", 8, 8, 0xFF202060);
     d.WritePicture("04/bar_on.png", 8, 8, 0xFF2020F0);
     d.WritePicture("back/NoData.jpg", 8, 8, 0xFF404040);
-    d.WritePicture("02/exit_off.png", 8, 8, 0xFF600000);
+    for (int stem = 0; stem < static_cast<int>(std::size(kControlStems)); ++stem)
+      for (int state : {kOff, kOn, kOver})
+        d.WritePicture(ControlFile(stem, state), 8, 8, ControlColour(kControlStems[stem], state));
     d.WritePicture("01/Window_Message.png", 8, 8, 0xFF0000FF);
-    d.WritePicture("01/Choice_Off.png", 8, 8, 0xFF00FF00);
+    for (int set = 0; set < 2; ++set) {
+      static const char* const states[3] = {"Off", "On", "Over"};
+      for (int state : {kOff, kOn, kOver})
+        d.WritePicture(std::string("01/Choice_") + states[state] + (set == 1 ? "2" : "") + ".png", 8,
+                       8, ChoiceColour(set, state));
+    }
     d.WritePicture("chara/a.png", 4, 8, 0xFFA0A0A0);
     d.WritePicture("chara/b.png", 6, 8, 0xFFB0B0B0);
     d.WritePicture("back/room.png", 16, 9, 0xFF402010);
@@ -73,6 +96,19 @@ auto* const g_environment =
 
 game_fixture::GameDir& Dir() { return g_environment->dir(); }
 
+std::uint32_t ControlColour(const std::string& stem, int state) {
+  int index = 0;
+  while (index < static_cast<int>(std::size(kControlStems)) && stem != kControlStems[index]) ++index;
+  EXPECT_LT(index, static_cast<int>(std::size(kControlStems))) << stem;
+  const std::uint32_t red = 40 + 10 * static_cast<std::uint32_t>(index);
+  const std::uint32_t green = 30 + 100 * static_cast<std::uint32_t>(state);
+  return 0xFF000055u | red << 16 | green << 8;
+}
+
+std::uint32_t ChoiceColour(int set, int state) {
+  return 0xFF000000u | (set == 0 ? 0x20u : 0xD0u) << 16 | (40u + 100u * state) << 8 | 0x30u;
+}
+
 void ResetAll() {
   std::string error;
   ASSERT_TRUE(game_db::BuildDescription(Dir().Description(), game_db::DescriptionContent{}, &error))
@@ -85,6 +121,7 @@ void ResetAll() {
 void ResetGlobals() {
   kit::test::ResetTestMode();   // hook, injected input, pump count and clock
   SetScreenMode(1280, 720, 32, 60);
+  SetWindowedMode(1);
   game_env::SetScreenScale(1280, 720);
 
   game_env::ResetStoryGlobals();

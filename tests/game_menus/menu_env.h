@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,15 @@ namespace menu_test {
 // Picture colours of the fixture directory (0xAARRGGBB).
 inline constexpr std::uint32_t kBackgroundColour = 0xFF101010;   // screen backgrounds
 inline constexpr std::uint32_t kThumbColour = 0xFF808080;        // "./05/CG_Gray.png"
+
+// Picture states of a settings screen control and of a route row.
+enum ImageState : int { kOff = 0, kOn = 1, kOver = 2 };
+// Colour of a settings screen control picture, each file its own: `stem` is
+// the file name in "./02" before its state ("Size1", "gS_ON", "vol_off",
+// "ReturnToTitile", ...).
+std::uint32_t ControlColour(const std::string& stem, int state);
+// Colour of a choice picture: set 0 the plain files, 1 the "2" files.
+std::uint32_t ChoiceColour(int set, int state);
 
 // The route script every test can load: ten message lines and "@@end".
 inline constexpr char kScriptPath[] = "./script/maf.rvk5";

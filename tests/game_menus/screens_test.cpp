@@ -163,6 +163,64 @@ TEST_F(ScreensTest, SettingsClosingsThatStoreNothing) {
   }
 }
 
+// Every closing that applies the stored row puts its window mode in force
+// too, so a later visit starts from what the row says.
+TEST_F(ScreensTest, SettingsClosingPutsTheStoredWindowModeInForce) {
+  using Clicks = std::vector<std::function<void(Frame&)>>;
+  const auto window1280 = ClickAt(234, 218);
+  const auto window960 = ClickAt(504, 218);
+  const auto fullScreenButton = ClickAt(773, 218);
+  const auto returnToTitle = ClickAt(1327, 990);
+  const auto gameEnd = ClickAt(1572, 990);
+  const auto exitButton = ClickAt(960, 1060);
+  struct Case {
+    const char* name;
+    int storedSize;              // the row, and the mode in force when the first visit opens
+    std::vector<Clicks> visits;  // the clicks of each visit, its closing last
+    bool windowed;
+    int width, height;
+    long long stored;
+  } cases[] = {
+      {"full screen, return to title", 1, {{fullScreenButton, returnToTitle}}, true, 1280, 720, 1},
+      {"full screen, game end", 1, {{fullScreenButton, gameEnd}}, true, 1280, 720, 1},
+      {"full screen, return to title, then 960 x 540", 1,
+       {{fullScreenButton, returnToTitle}, {window960, exitButton}}, true, 960, 540, 2},
+      {"full screen stored", 1, {{fullScreenButton, exitButton}}, false, 1920, 1080, 3},
+      {"a window from full screen, return to title", 3, {{window1280, returnToTitle}}, false, 1920,
+       1080, 3},
+      {"a window from full screen stored", 3, {{window960, exitButton}}, true, 960, 540, 2},
+      // Esc keeps full screen in force and applies nothing; the next opening
+      // reads the row again.
+      {"full screen, Esc, then 960 x 540 and Esc", 1,
+       {{fullScreenButton, Press(kit::kKeyEscape)}, {window960, Press(kit::kKeyEscape)}}, true, 960,
+       540, 1},
+  };
+  for (Case& c : cases) {
+    ResetAll();
+    ASSERT_TRUE(Dir().Exec("UPDATE t_parameter SET window_size = " + std::to_string(c.storedSize)));
+    windowSizeSetting = c.storedSize;
+    if (c.storedSize == 3) {
+      fullScreen = true;
+      SetScreenMode(1920, 1080, 32, 60);
+      SetWindowedMode(0);
+      game_env::SetScreenScale(1920, 1080);
+    }
+    for (Clicks& clicks : c.visits) {
+      kit::test::ResetTestMode();
+      returnScene = kSceneStory;
+      currentScene = kSceneConfig;
+      WithFrames(Steps{clicks}, [] { RunConfigScreen(); });
+      ReleaseConfigScreenImages();
+    }
+    const kit::test::WindowInfo window = kit::test::Window();
+    EXPECT_EQ(window.windowed, c.windowed) << c.name;
+    EXPECT_EQ(fullScreen, !c.windowed) << c.name;
+    EXPECT_EQ(window.width, c.width) << c.name;
+    EXPECT_EQ(window.height, c.height) << c.name;
+    EXPECT_EQ(Dir().QueryInt("SELECT window_size FROM t_parameter"), c.stored) << c.name;
+  }
+}
+
 TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
   struct Case {
     const char* name;
