@@ -303,7 +303,10 @@ void RunBacklogFrame() {
   }
   if (step == 0) return;
   backlogAtOldest = DrawBacklogPage(backlogPage + step);
+  // The thumb stays on its track even when the pages outnumber its bands
+  // (an appended message counts one line less than it shows).
   slider.position += step;
+  if (slider.position > slider.divisions) slider.position = slider.divisions;
   if (slider.position < 1) slider.position = 1;
   PlaceThumb();
   slider.dragging = false;

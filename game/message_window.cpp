@@ -69,10 +69,10 @@ void CompleteMessage(bool drawMark) {
   }
 }
 
-// One typewriter step (one character per frame). With draw off nothing is
-// drawn, not even the click-wait mark.
+// One typewriter step (one character per frame), with blend mode none. With
+// draw off nothing is drawn, not even the click-wait mark.
 void TypewriterStep(bool draw) {
-  if (draw) SetBlendMode(0, 0);
+  SetBlendMode(0, 0);
   if (IsMessageComplete()) {
     CompleteMessage(draw && !(armourHudOn && overlayEffect == kEffectCockpitBoot));
     return;

@@ -220,6 +220,39 @@ TEST_F(BacklogTest, WheelPagesAndClosesAtTheNewestPage) {
   EXPECT_TRUE(IsMessageComplete());
 }
 
+// "@@mescat" leaves an entry's lineCount one below its lines, so the pages
+// outnumber the slider's bands: the wheel keeps the thumb on the track.
+TEST_F(BacklogTest, WheelKeepsTheThumbOnTheTrack) {
+  for (int m = 0; m < 10; ++m) {
+    AddNumberedLines(1, "m" + std::to_string(m) + "-");
+    for (int k = 0; k < 3; ++k) CopyBounded(windowLines[k], kMessageLineSize, backlogHead->lines[k]);
+    lastLineIndex = 2;
+    RewriteNewestBacklogEntry();
+  }
+  ASSERT_TRUE(OpenBacklogView(true));
+  ASSERT_EQ(slider.divisions, 9);   // 20 counted lines of 30
+  ASSERT_EQ(slider.thumbHeight, 100);
+  Input up;
+  up.wheel = 1;
+  for (int i = 0; i < 30 && !backlogAtOldest; ++i) {
+    Pump(up);
+    RunBacklogFrame();
+    EXPECT_LE(slider.position, slider.divisions) << "page " << backlogPage;
+    EXPECT_GE(slider.thumbY, slider.top) << "page " << backlogPage;
+  }
+  EXPECT_EQ(backlogPage, 18);
+  EXPECT_EQ(slider.position, 9);
+  EXPECT_EQ(slider.thumbY, 89);
+
+  Input down;
+  down.wheel = -1;
+  Pump(down);
+  RunBacklogFrame();
+  EXPECT_EQ(backlogPage, 17);
+  EXPECT_EQ(slider.position, 8);
+  EXPECT_EQ(slider.thumbY, 189);
+}
+
 TEST_F(BacklogTest, RightClickAndCloseButton) {
   // The right button closes even while the latch is set.
   AddNumberedLines(3);

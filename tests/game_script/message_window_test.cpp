@@ -194,6 +194,19 @@ TEST_F(MessageWindowTest, NothingDrawnWhenHiddenOrFirstLineEmpty) {
   EXPECT_TRUE(textComplete);   // so a click or the auto mode moves the story on
 }
 
+// The typewriter step of a message whose first line is empty draws nothing
+// but still sets blend mode none, so what the frame draws after the window
+// (the custom cursor) is opaque even while a fade left alpha blending on.
+TEST_F(MessageWindowTest, EmptyFirstLineStepLeavesBlendingOff) {
+  SetMessage({"", "AB"}, 1, 2);
+  ClearScreen();
+  SetBlendMode(1, 60);
+  DrawMessageWindow();
+  DrawGraphStretched(0, 0, 40, 40, clickWaitImage, 1);
+  EXPECT_EQ(Pixel(20, 20), kClickWaitColour);
+  SetBlendMode(0, 0);
+}
+
 TEST_F(MessageWindowTest, NameAndCentreMode) {
   const auto nameBright = [] { return BrightPixels(77, 533, 400, 570); };
   struct Case {
