@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "backlog.h"
 #include "config_screen.h"
 #include "gallery.h"
 #include "kit/kit.h"
@@ -139,6 +140,160 @@ TEST_F(ScreensTest, SettingsControlsChangeAndStoreTheRow) {
   EXPECT_EQ(mutedBgmLevel, 5);
 }
 
+// Settings control pictures: every control file has its own colour, so a
+// picture swapped, stuck or put back wrong shows in the drawn frame.
+TEST_F(ScreensTest, SettingsControlsShowTheirPictures) {
+  struct Look {
+    int baseX, baseY;
+    const char* stem;
+    int state;
+  };
+  struct Moment {
+    std::function<void(Frame&)> input;
+    std::vector<Look> looks;   // in the frame drawn with that input
+  };
+  const auto hover = [](int baseX, int baseY) {
+    return [baseX, baseY](Frame& f) {
+      auto [x, y] = At(baseX, baseY);
+      f.SetMouse(x, y);
+      f.SetButtons(0);
+    };
+  };
+  // Level cell i of a row at y, from the cells' left edge.
+  const auto cell = [](int left, int i, int y, int state) {
+    return Look{left + 78 * i + 36, y, "voL", state};
+  };
+  const int bgmY = 313, seY = 475, masterY = 637, tab1Cells = 1029, opacityCells = 117;
+  const std::vector<Moment> moments = {
+      // At rest: BGM 3, SE 7, master 5, a 1280 x 720 window, the system cursor,
+      // no auto-hide.
+      {hover(1800, 120),
+       {{234, 218, "Size1", kOn},   {504, 218, "Size2", kOff},   {773, 218, "Size3", kOff},
+        {234, 383, "gS_ON", kOff},  {504, 383, "gS_OFF", kOn},   {234, 545, "gS_ON", kOff},
+        {504, 545, "gS_OFF", kOn},  {1002, 314, "vol_off", kOff}, {1002, 476, "vol_off", kOff},
+        {1002, 638, "vol_off", kOff}, cell(tab1Cells, 2, bgmY, kOn), cell(tab1Cells, 3, bgmY, kOff),
+        cell(tab1Cells, 6, seY, kOn), cell(tab1Cells, 7, seY, kOff), cell(tab1Cells, 4, masterY, kOn),
+        cell(tab1Cells, 5, masterY, kOff), {1411, 865, "init", kOff}, {837, 990, "pG", kOn},
+        {1082, 990, "pT", kOff},    {1327, 990, "ReturnToTitile", kOff},
+        {1572, 990, "GameEnd", kOff}, {960, 1060, "exit", kOff}}},
+      // Under the pointer the over picture, put back once the pointer leaves;
+      // the setting in force shows no over picture.
+      {hover(504, 218), {{504, 218, "Size2", kOver}, {234, 218, "Size1", kOn}}},
+      {hover(234, 218), {{234, 218, "Size1", kOn}, {504, 218, "Size2", kOff}}},
+      {hover(773, 218), {{773, 218, "Size3", kOver}}},
+      {hover(234, 383), {{234, 383, "gS_ON", kOver}, {773, 218, "Size3", kOff}}},
+      {hover(504, 383), {{504, 383, "gS_OFF", kOn}, {234, 383, "gS_ON", kOff}}},
+      {hover(504, 545), {{504, 545, "gS_OFF", kOn}}},
+      {hover(234, 545), {{234, 545, "gS_ON", kOver}}},
+      {hover(1002, 476), {{1002, 476, "vol_off", kOver}, {234, 545, "gS_ON", kOff}}},
+      {hover(1411, 865), {{1411, 865, "init", kOver}, {1002, 476, "vol_off", kOff}}},
+      {hover(1082, 990), {{1082, 990, "pT", kOver}, {837, 990, "pG", kOn}, {1411, 865, "init", kOff}}},
+      {hover(837, 990), {{837, 990, "pG", kOn}, {1082, 990, "pT", kOff}}},
+      {hover(1327, 990), {{1327, 990, "ReturnToTitile", kOver}}},
+      {hover(1572, 990), {{1572, 990, "GameEnd", kOver}, {1327, 990, "ReturnToTitile", kOff}}},
+      {hover(960, 1060), {{960, 1060, "exit", kOver}, {1572, 990, "GameEnd", kOff}}},
+      // Clicks: the pressed picture and its partner's.
+      {ClickAt(234, 545), {{234, 545, "gS_ON", kOn}, {504, 545, "gS_OFF", kOff}, {960, 1060, "exit", kOff}}},
+      {ClickAt(1002, 314),
+       {{1002, 314, "vol_off", kOn}, cell(tab1Cells, 0, bgmY, kOff), cell(tab1Cells, 2, bgmY, kOff)}},
+      {ClickAt(tab1Cells + 78 * 6 + 36, bgmY),
+       {{1002, 314, "vol_off", kOff}, cell(tab1Cells, 6, bgmY, kOn), cell(tab1Cells, 7, bgmY, kOff)}},
+      {ClickAt(504, 218),
+       {{234, 218, "Size1", kOff}, {504, 218, "Size2", kOn}, {773, 218, "Size3", kOff}}},
+      // The text tab at rest: speed 1, no skip, opacity 5.
+      {ClickAt(1082, 990),
+       {{1082, 990, "pT", kOn},      {837, 990, "pG", kOff},       {234, 268, "gS_ON", kOff},
+        {504, 268, "gS_OFF", kOn},   {200, 461, "T_Speed0", kOn},  {401, 461, "T_Speed1", kOff},
+        {604, 461, "T_Speed2", kOff}, {807, 461, "T_Speed3", kOff}, cell(opacityCells, 4, 638, kOn),
+        cell(opacityCells, 5, 638, kOff), {620, 872, "fontField", kOff}}},
+      {hover(604, 461), {{604, 461, "T_Speed2", kOver}, {200, 461, "T_Speed0", kOn}}},
+      {ClickAt(604, 461), {{604, 461, "T_Speed2", kOn}, {200, 461, "T_Speed0", kOff}}},
+      {hover(504, 268), {{504, 268, "gS_OFF", kOn}, {604, 461, "T_Speed2", kOn}}},
+      {hover(234, 268), {{234, 268, "gS_ON", kOver}}},
+      {ClickAt(234, 268), {{234, 268, "gS_ON", kOn}, {504, 268, "gS_OFF", kOff}}},
+      {hover(620, 872), {{620, 872, "fontField", kOver}, {234, 268, "gS_ON", kOn}}},
+      {ClickAt(opacityCells + 78 + 36, 638),
+       {cell(opacityCells, 1, 638, kOn), cell(opacityCells, 2, 638, kOff), {620, 872, "fontField", kOff}}},
+      // Init puts the defaults into the pictures (the custom cursor then
+      // draws at the pointer, so the Init button is looked at beside it).
+      {ClickAt(837, 990), {{837, 990, "pG", kOn}, {1082, 990, "pT", kOff}}},
+      {ClickAt(1411, 865),
+       {{1320, 850, "init", kOn},   {234, 383, "gS_ON", kOn},    {504, 383, "gS_OFF", kOff},
+        {234, 545, "gS_ON", kOff},  {504, 545, "gS_OFF", kOn},   cell(tab1Cells, 4, bgmY, kOn),
+        cell(tab1Cells, 5, bgmY, kOff), cell(tab1Cells, 9, masterY, kOn), {504, 218, "Size2", kOn}}},
+      {Press(kit::kKeyEscape), {}},
+  };
+
+  ASSERT_TRUE(Dir().Exec("UPDATE t_parameter SET dgm_vol = 3, se_vol = 7, main_vol = 5"));
+  bgmLevel = 3;
+  seLevel = 7;
+  masterLevel = 5;
+  SetBlendMode(0, 0);
+  returnScene = kSceneStory;
+  currentScene = kSceneConfig;
+  const int spacing = 5;
+  int looked = 0;
+  WithFrames(
+      [&](Frame& f) {
+        if (f.index < 2) return;
+        const std::size_t step = (f.index - 2) / spacing;
+        const std::uint64_t offset = (f.index - 2) % spacing;
+        if (offset == 1 && step < moments.size()) {   // the frame drawn with the step's input
+          const kit::test::Picture frame = kit::test::LastPresentedFrame();
+          for (const Look& look : moments[step].looks) {
+            auto [x, y] = At(look.baseX, look.baseY);
+            EXPECT_EQ(frame.At(x, y), ControlColour(look.stem, look.state))
+                << "step " << step << ": " << look.stem << " at " << look.baseX << "," << look.baseY;
+            ++looked;
+          }
+        }
+        if (offset == 0 && step < moments.size()) moments[step].input(f);
+      },
+      [] { RunConfigScreen(); });
+  ReleaseConfigScreenImages();
+  std::size_t expected = 0;
+  for (const Moment& moment : moments) expected += moment.looks.size();
+  EXPECT_EQ(looked, static_cast<int>(expected));   // the screen stayed open to the end
+}
+
+// Choosing a face in the font list: fontName takes it whole, and Exit
+// stores it in both font columns, a long double-byte name too.
+TEST_F(ScreensTest, SettingsFontListChoosesAFace) {
+  // 30 double-byte characters: 60 bytes in Shift-JIS, 90 in UTF-8.
+  const std::string longName = "書体見本明朝角ゴシック丸ゴシック行書体楷書体教科書体隷書体漣";
+  ASSERT_EQ(Sjis(longName).size(), 60u);
+  struct Case {
+    int row;
+    std::string face;   // UTF-8
+  } cases[] = {{0, "IPAMincho"}, {1, longName}, {2, "IPAGothic"} /* past the listed faces */};
+  for (const Case& c : cases) {
+    ResetAll();
+    returnScene = kSceneStory;
+    currentScene = kSceneConfig;
+    std::string chosen;   // fontName right after the row's click
+    Steps steps{{ClickAt(1082, 990), ClickAt(380, 843), ClickAt(300, 843 + 72 * c.row),
+                 [&](Frame&) { chosen = fontName; }, ClickAt(960, 1060)}};
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 0) {   // the list as two installed faces would give it
+            CopyBounded(fontList[0], "IPAMincho");
+            CopyBounded(fontList[1], Sjis(longName).c_str());
+            fontListCount = 2;
+            fontListPositions = 1;
+            slider.divisions = slider.position = 1;
+          }
+          steps(f);
+        },
+        [] { RunConfigScreen(); });
+    ReleaseConfigScreenImages();
+    EXPECT_EQ(chosen, Sjis(c.face)) << c.row;
+    EXPECT_FALSE(fontListOpen) << c.row;
+    EXPECT_EQ(Dir().QueryText("SELECT font FROM t_parameter"), c.face) << c.row;
+    EXPECT_EQ(Dir().QueryText("SELECT right_flg FROM t_parameter"), c.face) << c.row;
+    EXPECT_EQ(std::string(fontName), Sjis(c.face)) << c.row;   // read back by the closing
+  }
+}
+
 TEST_F(ScreensTest, SettingsClosingsThatStoreNothing) {
   struct Case {
     const char* name;
@@ -243,6 +398,42 @@ TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
     if (c.scene != kSceneQuit) {
       EXPECT_TRUE(inputLock) << c.name;
     }
+  }
+}
+
+// The rows take the choice pictures of the viewpoint: the "2" set for
+// viewpoint 1, the plain set for the others; over under the pointer, on when
+// clicked.
+TEST_F(ScreensTest, RouteSelectionRowsByViewpoint) {
+  // A point of each row's picture clear of its answer text.
+  const std::pair<int, int> row0{780, 420}, row1{1590, 420}, row2{780, 550}, row5{1590, 680};
+  const auto colourAt = [](const kit::test::Picture& frame, std::pair<int, int> base) {
+    auto [x, y] = At(base.first, base.second);
+    return frame.At(x, y);
+  };
+  for (int view = 0; view < 4; ++view) {
+    SCOPED_TRACE(view);
+    ResetGlobals();
+    viewpoint = view;
+    const int set = view == 1 ? 1 : 0;
+    currentScene = kSceneRouteSelect;
+    kit::test::Picture hovered;
+    Steps steps{{[](Frame& f) {
+                   auto [x, y] = At(480, 380);   // row 0
+                   f.SetMouse(x, y);
+                 },
+                 [&](Frame&) { hovered = kit::test::LastPresentedFrame(); },
+                 ClickAt(1285, 640)}};   // row 5: back to the title
+    WithFrames(steps, [] { RunRouteSelectScene(); });
+    ASSERT_EQ(currentScene, kSceneTitle);
+    ASSERT_EQ(hovered.width, 1280);
+    EXPECT_EQ(colourAt(hovered, row0), ChoiceColour(set, kOver));
+    EXPECT_EQ(colourAt(hovered, row1), ChoiceColour(set, kOff));
+    EXPECT_EQ(colourAt(hovered, row2), ChoiceColour(set, kOff));
+    EXPECT_EQ(colourAt(hovered, row5), ChoiceColour(set, kOff));
+    const kit::test::Picture clicked = kit::test::LastPresentedFrame();
+    EXPECT_EQ(colourAt(clicked, row5), ChoiceColour(set, kOn));
+    EXPECT_EQ(colourAt(clicked, row0), ChoiceColour(set, kOff));
   }
 }
 
