@@ -61,6 +61,14 @@ Lines Concat(Lines a, const Lines& b) {
   return a;
 }
 
+// One frame of the view with the wheel turned (> 0 away from the user).
+void Wheel(int notches) {
+  Input input;
+  input.wheel = notches;
+  Pump(input);
+  RunBacklogFrame();
+}
+
 class BacklogTest : public InputTest {};
 
 TEST_F(BacklogTest, RingKeepsTheTwentyNewest) {
@@ -179,32 +187,20 @@ TEST_F(BacklogTest, WheelPagesAndClosesAtTheNewestPage) {
   centreMode = true;
   ASSERT_TRUE(OpenBacklogView(true));
   centreMode = false;
-  Input up;
-  up.wheel = 1;
-  Input down;
-  down.wheel = -1;
 
-  Pump(up);
-  RunBacklogFrame();
+  Wheel(1);
   EXPECT_EQ(backlogPage, 1);
   EXPECT_EQ(slider.position, 2);
   EXPECT_EQ(slider.thumbY, 989 - 2 * 128);
   EXPECT_EQ(PageLines(), Numbered("l", 6, 17));
-  for (int i = 0; i < 8; ++i) {
-    Pump(up);
-    RunBacklogFrame();
-  }
+  for (int i = 0; i < 8; ++i) Wheel(1);
   EXPECT_EQ(backlogPage, 6);   // stops at the oldest page
   EXPECT_TRUE(backlogAtOldest);
 
-  for (int i = 0; i < 6; ++i) {
-    Pump(down);
-    RunBacklogFrame();
-  }
+  for (int i = 0; i < 6; ++i) Wheel(-1);
   EXPECT_EQ(backlogPage, 0);
   EXPECT_EQ(currentScene, kSceneBacklog);
-  Pump(down);
-  RunBacklogFrame();
+  Wheel(-1);
   EXPECT_EQ(currentScene, kSceneStory);
   EXPECT_FALSE(backlogOpen);
   EXPECT_TRUE(backlogReturned);
@@ -232,11 +228,8 @@ TEST_F(BacklogTest, WheelKeepsTheThumbOnTheTrack) {
   ASSERT_TRUE(OpenBacklogView(true));
   ASSERT_EQ(slider.divisions, 9);   // 20 counted lines of 30
   ASSERT_EQ(slider.thumbHeight, 100);
-  Input up;
-  up.wheel = 1;
   for (int i = 0; i < 30 && !backlogAtOldest; ++i) {
-    Pump(up);
-    RunBacklogFrame();
+    Wheel(1);
     EXPECT_LE(slider.position, slider.divisions) << "page " << backlogPage;
     EXPECT_GE(slider.thumbY, slider.top) << "page " << backlogPage;
   }
@@ -244,10 +237,7 @@ TEST_F(BacklogTest, WheelKeepsTheThumbOnTheTrack) {
   EXPECT_EQ(slider.position, 9);
   EXPECT_EQ(slider.thumbY, 89);
 
-  Input down;
-  down.wheel = -1;
-  Pump(down);
-  RunBacklogFrame();
+  Wheel(-1);
   EXPECT_EQ(backlogPage, 17);
   EXPECT_EQ(slider.position, 8);
   EXPECT_EQ(slider.thumbY, 189);
