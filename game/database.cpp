@@ -4,11 +4,22 @@
 #include <cstring>
 #include <string>
 
+#include "core/codepage.h"
 #include "text.h"
 
 int OpenGameDatabase(const char16_t* fileName, sqlite3** db) {
   *db = nullptr;
-  return sqlite3_open16(fileName, db);
+  // Both files are shipped with their tables: a missing one is not made (an
+  // empty file would stand in for it at the next start).
+  const std::string utf8 = core::Utf16ToUtf8(fileName != nullptr ? fileName : u"");
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(utf8.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(opened);
+    return rc;
+  }
+  *db = opened;
+  return rc;
 }
 
 int CloseGameDatabase(sqlite3* db) { return db != nullptr ? sqlite3_close(db) : 0; }

@@ -36,8 +36,10 @@ inline constexpr int kStepMisuse = 21;   // SQLITE_MISUSE (no statement)
 
 using RowCallback = int (*)(void* context, int columnCount, char** values, char** names);
 
-// sqlite3_open16 of the relative file name; *db receives the connection
-// (which must be closed even when the result is not 0). Returns the result code.
+// Opens the relative file name for reading and writing without creating it;
+// *db receives the connection, or null when the file cannot be opened (a
+// missing file gives SQLITE_CANTOPEN). Close it in every case (null does
+// nothing). Returns the result code.
 int OpenGameDatabase(const char16_t* fileName, sqlite3** db);
 // sqlite3_close; null does nothing. Returns the result code.
 int CloseGameDatabase(sqlite3* db);
