@@ -1,6 +1,7 @@
 // Database access conventions.
 #include "database.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -76,7 +77,14 @@ int BindUtf8Text(sqlite3_stmt* statement, int index, const char* utf8) {
 }
 
 int ColumnInt(sqlite3_stmt* statement, int column) {
-  return statement != nullptr ? sqlite3_column_int(statement, column) : 0;
+  const std::int64_t value = ColumnInt64(statement, column);
+  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+std::int64_t ColumnInt64(sqlite3_stmt* statement, int column) {
+  return statement != nullptr ? sqlite3_column_int64(statement, column) : 0;
 }
 
 std::size_t ColumnTextUtf8ToSjis(sqlite3_stmt* statement, int column, char* dst,

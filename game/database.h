@@ -66,7 +66,9 @@ int BindUtf8Text(sqlite3_stmt* statement, int index, const char* utf8);   // cop
 
 // Column reads after a step; columns are numbered from 0. After a step that
 // gave no row (or on a null statement) ints read 0 and texts "".
+// ColumnInt reads the stored 64-bit value clamped into the int range.
 int ColumnInt(sqlite3_stmt* statement, int column);
+std::int64_t ColumnInt64(sqlite3_stmt* statement, int column);
 // The UTF-8 column (sqlite3_column_text) converted to Shift-JIS, cut to fit.
 std::size_t ColumnTextUtf8ToSjis(sqlite3_stmt* statement, int column, char* dst, std::size_t dstSize);
 // The UTF-16 column (sqlite3_column_text16) converted to Shift-JIS, cut to fit.
