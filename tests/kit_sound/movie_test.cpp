@@ -151,10 +151,12 @@ TEST_F(MovieTest, SoundIsWholeAndTheSameInEveryRunWhenTheWorkerLags) {
   const std::string path = Put("tone.mp4", mf::MakeMp4(params));
   const int rate = kit::test::AudioRate();
   const std::size_t frames = static_cast<std::size_t>(rate) * 3 / 2;
-  kit::SetMovieWorkerPauseForTest(4);   // a worker far slower than the mixer's pulls
   std::vector<std::int16_t> first;
+  // Workers far slower than the mixer's pulls, and one that is not held back.
+  const int pauses[] = {4, 0, 1};
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE(run);
+    kit::SetMovieWorkerPauseForTest(pauses[run]);
     const int movie = LoadGraphFile(path.c_str(), 0);
     ASSERT_GT(movie, 0);
     ASSERT_EQ(PlayGraphMovie(movie, 1, 0), 0);
