@@ -344,6 +344,11 @@ void OpenCommWindow(const char* file) {
 
 void OpenZoomWindow(int x, int y, int width, int height) {
   BattleState& b = battleState;
+  // A rectangle of the 1920 x 1080 base, held as sprite positions are.
+  x = ClampStagePosition(x);
+  y = ClampStagePosition(y);
+  width = ClampStagePosition(width);
+  height = ClampStagePosition(height);
   if (!b.zoomWinOn) {
     b.zoomWinOn = true;
     GamePrint("遠くを見たいのかい\n");

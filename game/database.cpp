@@ -1,14 +1,26 @@
 // Database access conventions.
 #include "database.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 
+#include "core/codepage.h"
 #include "text.h"
 
 int OpenGameDatabase(const char16_t* fileName, sqlite3** db) {
   *db = nullptr;
-  return sqlite3_open16(fileName, db);
+  // Both files are shipped with their tables: a missing one is not made (an
+  // empty file would stand in for it at the next start).
+  const std::string utf8 = core::Utf16ToUtf8(fileName != nullptr ? fileName : u"");
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(utf8.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(opened);
+    return rc;
+  }
+  *db = opened;
+  return rc;
 }
 
 int CloseGameDatabase(sqlite3* db) { return db != nullptr ? sqlite3_close(db) : 0; }
@@ -65,7 +77,14 @@ int BindUtf8Text(sqlite3_stmt* statement, int index, const char* utf8) {
 }
 
 int ColumnInt(sqlite3_stmt* statement, int column) {
-  return statement != nullptr ? sqlite3_column_int(statement, column) : 0;
+  const std::int64_t value = ColumnInt64(statement, column);
+  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
+
+std::int64_t ColumnInt64(sqlite3_stmt* statement, int column) {
+  return statement != nullptr ? sqlite3_column_int64(statement, column) : 0;
 }
 
 std::size_t ColumnTextUtf8ToSjis(sqlite3_stmt* statement, int column, char* dst,

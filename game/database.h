@@ -36,8 +36,10 @@ inline constexpr int kStepMisuse = 21;   // SQLITE_MISUSE (no statement)
 
 using RowCallback = int (*)(void* context, int columnCount, char** values, char** names);
 
-// sqlite3_open16 of the relative file name; *db receives the connection
-// (which must be closed even when the result is not 0). Returns the result code.
+// Opens the relative file name for reading and writing without creating it;
+// *db receives the connection, or null when the file cannot be opened (a
+// missing file gives SQLITE_CANTOPEN). Close it in every case (null does
+// nothing). Returns the result code.
 int OpenGameDatabase(const char16_t* fileName, sqlite3** db);
 // sqlite3_close; null does nothing. Returns the result code.
 int CloseGameDatabase(sqlite3* db);
@@ -64,7 +66,9 @@ int BindUtf8Text(sqlite3_stmt* statement, int index, const char* utf8);   // cop
 
 // Column reads after a step; columns are numbered from 0. After a step that
 // gave no row (or on a null statement) ints read 0 and texts "".
+// ColumnInt reads the stored 64-bit value clamped into the int range.
 int ColumnInt(sqlite3_stmt* statement, int column);
+std::int64_t ColumnInt64(sqlite3_stmt* statement, int column);
 // The UTF-8 column (sqlite3_column_text) converted to Shift-JIS, cut to fit.
 std::size_t ColumnTextUtf8ToSjis(sqlite3_stmt* statement, int column, char* dst, std::size_t dstSize);
 // The UTF-16 column (sqlite3_column_text16) converted to Shift-JIS, cut to fit.

@@ -1,4 +1,5 @@
 // The script interpreter: stage, sound and cockpit commands.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -410,7 +411,8 @@ int RunChViewCommand(ScriptState* state) {
   if (!HasScriptField(1)) {
     SetViewpoint((viewpoint + 1) % 2);
   } else {
-    SetViewpoint(ScriptFieldNumber(1) - 1);
+    // Held near 1..4 so that n - 1 cannot overflow; n outside stays outside.
+    SetViewpoint(std::clamp(ScriptFieldNumber(1), 0, 5) - 1);
   }
   return 1;
 }

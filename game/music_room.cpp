@@ -133,8 +133,9 @@ int ApplyMusicRow(void* context, int columnCount, char** values, char** names) {
   (void)context;
   (void)names;
   if (values == nullptr || columnCount < 2) return 0;
-  const int index = TextToInt(values[0]) - 1;
-  if (index < 0 || index >= 40) return 0;
+  const int id = TextToInt(values[0]);
+  if (id < 1 || id > 40) return 0;
+  const int index = id - 1;
   Utf8ToSjisBounded(musicNames[index], sizeof musicNames[index], values[1]);
   GamePrint("id: %d  name: %s\n", index, SjisForPrint(musicNames[index]));
   if (index > musicLastIndex) musicLastIndex = index;

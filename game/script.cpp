@@ -44,8 +44,9 @@ void ReadUnscrambleValues(int* elem, int* key) {
   sqlite3_stmt* st = PrepareStatement(db, "SELECT elem, key FROM m_pass");
   ResetStatement(st);
   bool row = StepStatement(st) == kStepRow;
-  *elem = row ? ColumnInt(st, 0) : 0;
-  *key = row ? ColumnInt(st, 1) : 0;
+  // Only the low 8 bits take part, however wide the stored number.
+  *elem = row ? static_cast<int>(ColumnInt64(st, 0) & 0xFF) : 0;
+  *key = row ? static_cast<int>(ColumnInt64(st, 1) & 0xFF) : 0;
   FinalizeStatement(st);
   CloseGameDatabase(db);
 }

@@ -1,6 +1,7 @@
 // The settings record and its application.
 #include "settings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "config_screen.h"
@@ -41,6 +42,12 @@ constexpr char kSettingsQuery[] =
 
 int ValueAt(int columnCount, char** values, int index) {
   return index < columnCount && values != nullptr ? TextToInt(values[index]) : 0;
+}
+
+// A sound level: a stored number outside 0..10 is held at the nearer end, which
+// makes the same volume and keeps the level arithmetic in range.
+int LevelAt(int columnCount, char** values, int index) {
+  return std::clamp(ValueAt(columnCount, values, index), 0, 10);
 }
 
 void ApplyScreenSize(int width, int height, bool full) {
@@ -90,11 +97,11 @@ void LoadSettings() {
 }
 
 int ApplySettingsRow(void* context, int columnCount, char** values, char** names) {
-  masterLevel = ValueAt(columnCount, values, 2);
+  masterLevel = LevelAt(columnCount, values, 2);
 
-  bgmLevel = ValueAt(columnCount, values, 0);
+  bgmLevel = LevelAt(columnCount, values, 0);
   bgmVolume = static_cast<int>(bgmLevel * 25.5);
-  seLevel = ValueAt(columnCount, values, 1);
+  seLevel = LevelAt(columnCount, values, 1);
   seVolume = static_cast<int>(seLevel * 25.5);
 
   windowSizeSetting = ValueAt(columnCount, values, 3);

@@ -164,13 +164,15 @@ bool StepSprite(int i) {
       return true;
     case kSpriteQuake: {
       s.alpha = 255;
+      // Home positions restored from a save are held like shown ones.
+      const int orgX = ClampStagePosition(spriteOrgX[i]);
       if (quakeCount < quakeSwings) {
         const int b = static_cast<int>(80 * sX);
-        if (s.x > spriteOrgX[i] + b) {
+        if (s.x > orgX + b) {
           ++quakeCount;
           quakeStep = -quakeStep;
           GamePrint("今%d回目+だよ\n", quakeCount);
-        } else if (s.x < spriteOrgX[i] - b) {
+        } else if (s.x < orgX - b) {
           ++quakeCount;
           quakeStep = -quakeStep;
           GamePrint("今%d回目-だよ\n", quakeCount);
@@ -178,7 +180,7 @@ bool StepSprite(int i) {
         s.x += quakeStep;
         GamePrint("今%d回目の振動で座標は%dだよ\n", quakeCount, s.x);
       } else {
-        s.x = spriteOrgX[i];
+        s.x = orgX;
         s.state = kSpriteShown;
         quakeCount = 0;
         scriptWait = false;
@@ -202,7 +204,8 @@ bool StepSprite(int i) {
       s.alpha = 255;
       const double f = frameSleepMs != 0 ? static_cast<double>((2 * frameSleepMs) / 30) : 0.8;
       const int b = static_cast<int>(100 * sX);
-      if (s.y > spriteOrgY[i] + b || s.y < spriteOrgY[i] - b) bobStep = -bobStep;
+      const int orgY = ClampStagePosition(spriteOrgY[i]);
+      if (s.y > orgY + b || s.y < orgY - b) bobStep = -bobStep;
       s.y += static_cast<int>(bobStep * sX * f);
       return true;
     }
@@ -318,6 +321,8 @@ int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode) {
   }
   if (slot < 1 || slot > kStageSlots) return -1;
   SpriteSlot& s = spriteSlots[slot - 1];
+  x = ClampStagePosition(x);
+  y = ClampStagePosition(y);
   s.x = x;
   s.y = y;
   s.image = e->image;

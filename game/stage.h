@@ -37,6 +37,13 @@ enum SpriteState : int {
 };
 
 inline constexpr int kStageSlots = 20;
+// Sprite positions are held within +-kStagePositionLimit on the 1920 x 1080
+// base: far beyond any screen, and small enough that sizes, offsets and the
+// screen scale applied to them stay inside the int range.
+inline constexpr int kStagePositionLimit = 1000000;
+inline int ClampStagePosition(int v) {
+  return v < -kStagePositionLimit ? -kStagePositionLimit : v > kStagePositionLimit ? kStagePositionLimit : v;
+}
 
 extern CharaImageEntry charaImages[kStageSlots];
 extern SpriteSlot spriteSlots[kStageSlots];

@@ -1,6 +1,7 @@
 // Fixed-buffer text helpers and diagnostics.
 #include "text.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,13 @@ std::string SjisToUtf8Text(const char* sjis) {
   return sjis != nullptr ? core::SjisToUtf8(sjis) : std::string();
 }
 
-int TextToInt(const char* text) { return text != nullptr ? std::atoi(text) : 0; }
+int TextToInt(const char* text) {
+  if (text == nullptr) return 0;
+  const long long value = std::strtoll(text, nullptr, 10);   // saturates far out
+  if (value < INT_MIN) return INT_MIN;
+  if (value > INT_MAX) return INT_MAX;
+  return static_cast<int>(value);
+}
 
 namespace {
 std::function<void(const std::string&)>& PrintObserver() {

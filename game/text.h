@@ -43,7 +43,9 @@ std::size_t Utf16ToSjisBounded(char* dst, std::size_t dstSize, const char16_t* u
 // Shift-JIS to UTF-8 as a string (binding texts, file names for the C runtime).
 std::string SjisToUtf8Text(const char* sjis);
 
-// C runtime atoi over a possibly null text (null gives 0).
+// A decimal number read as atoi reads it (blanks, a sign, digits; null or no
+// digits give 0), but wide: a number beyond the int range gives the nearest
+// int instead of a wrapped value.
 int TextToInt(const char* text);
 
 // printf to standard output; the format and the output are UTF-8.

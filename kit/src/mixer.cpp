@@ -13,7 +13,6 @@
 
 namespace kit {
 namespace {
-constexpr int kChunkFrames = 1024;   // output frames mixed per pass
 constexpr int kPullFrames = 512;     // source frames a voice hands over per pull
 constexpr std::uint64_t kOne = 1ull << 32;
 }  // namespace

@@ -8,7 +8,8 @@
 // On a real device the SDL callback pulls the mix. In the kit's test mode no
 // device is opened: the mix is pulled by the virtual clock (SyncToClock) or
 // explicitly by a test (kit/test_audio.h), and streaming voices are refilled
-// synchronously, so every position is deterministic.
+// synchronously (a movie's sound by waiting for its decoder), so every
+// position and every mixed sample is deterministic.
 #pragma once
 
 #include <atomic>
@@ -29,7 +30,8 @@ class Voice {
   virtual int Produce(std::int16_t* out, int frames) = 0;
   virtual bool Finished() const = 0;
   // Streaming voices decode ahead here (worker thread, or the mixer itself in
-  // test mode). Must not take the mixer lock.
+  // test mode, before each pass of at most Mixer::kChunkFrames frames). Must
+  // not take the mixer lock.
   virtual void Refill() {}
   virtual bool Streams() const { return false; }
 
@@ -60,6 +62,8 @@ class Voice {
 
 class Mixer {
  public:
+  static constexpr int kChunkFrames = 1024;   // output frames mixed per pass (at most)
+
   static Mixer& Get();
 
   // Opens the device (or, in test mode, the virtual pull). Returns false when

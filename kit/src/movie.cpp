@@ -27,6 +27,7 @@ extern "C" {
 #include "kit/kit.h"
 #include "kit/test_hook.h"
 #include "mixer.h"
+#include "movie.h"
 #include "stereo_ring.h"
 #include "surface.h"
 
@@ -36,32 +37,72 @@ namespace {
 constexpr int kVideoQueue = 6;            // decoded frames held ahead
 constexpr int kAudioRingSeconds = 4;
 
+std::atomic<int> g_workerPauseMs{0};
+
 void Log(const std::string& text) { KitLog(("movie: " + text + "\n").c_str()); }
 
 // The movie's sound: a ring of mixer-rate stereo frames filled by the worker.
+//
+// In test mode the mixer fills it for the virtual clock before each pass, as
+// it does a streamed sound: Refill waits until the worker has decoded a whole
+// pass ahead or has ended, so a busy machine never mixes a hole. It waits no
+// longer when the worker cannot reach more sound before movie frames are
+// taken (the demuxer's holding limit), which only the main thread does.
 class MovieAudioVoice : public Voice {
  public:
-  explicit MovieAudioVoice(int mixerRate)
-      : ring_(static_cast<std::size_t>(mixerRate) * kAudioRingSeconds) {
+  MovieAudioVoice(int mixerRate, bool testMode)
+      : ring_(static_cast<std::size_t>(mixerRate) * kAudioRingSeconds), testMode_(testMode) {
     rate = mixerRate;
   }
 
   int Produce(std::int16_t* out, int frames) override { return ring_.Read(out, frames); }
   bool Finished() const override { return done_.load() && Buffered() == 0; }
+  bool Streams() const override { return testMode_; }
+  void Refill() override {
+    if (!testMode_) return;
+    std::unique_lock<std::mutex> guard(fillLock_);
+    filled_.wait(guard, [this] {
+      return Buffered() >= static_cast<std::size_t>(Mixer::kChunkFrames) || done_.load() || stalled_.load();
+    });
+  }
 
   std::size_t Space() const { return ring_.Space(); }
   std::size_t Buffered() const { return ring_.Buffered(); }
   // Worker side: appends up to Space() frames.
-  void Push(const std::int16_t* in, std::size_t frames) { ring_.Write(in, frames); }
+  void Push(const std::int16_t* in, std::size_t frames) {
+    ring_.Write(in, frames);
+    stalled_.store(false);
+    Notify();
+  }
+  // Worker side: no more sound will come (until Reset).
+  void MarkDone() {
+    done_.store(true);
+    Notify();
+  }
+  // Worker side: sound is wanted but out of reach for now.
+  void MarkStalled() {
+    stalled_.store(true);
+    Notify();
+  }
   std::uint64_t Consumed() const { return ring_.Consumed(); }
   void Reset() {
     ring_.Clear();
     done_.store(false);
+    stalled_.store(false);
   }
-  std::atomic<bool> done_{false};
 
  private:
+  void Notify() {
+    { std::lock_guard<std::mutex> guard(fillLock_); }   // a waiter between test and wait sees the change
+    filled_.notify_all();
+  }
+
   StereoRing ring_;
+  bool testMode_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> stalled_{false};
+  std::mutex fillLock_;
+  std::condition_variable filled_;
 };
 
 struct VideoFrame {
@@ -221,7 +262,7 @@ bool Movie::Open(const char* path) {
       swr_free(&swr_);
       audioIndex_ = -1;
     } else {
-      audio_ = std::make_shared<MovieAudioVoice>(mixer.Rate());
+      audio_ = std::make_shared<MovieAudioVoice>(mixer.Rate(), testMode_);
       audio_->volume = volume_;
     }
   } else {
@@ -350,6 +391,8 @@ void Movie::WorkerLoop() {
   bool running = true;
 
   auto decodeOne = [&](AVCodecContext* codec, std::deque<AVPacket*>& packets, bool isVideo) {
+    if (const int pause = g_workerPauseMs.load(); pause > 0 && !isVideo)
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     AVPacket* p = packets.front();
     packets.pop_front();
     heldBytes -= static_cast<std::size_t>(std::max(p->size, 0));
@@ -390,7 +433,7 @@ void Movie::WorkerLoop() {
       }
       if (running) DecodeAudio(nullptr);   // what the resampler still holds
       audioDone = true;
-      audio_->done_.store(true);
+      audio_->MarkDone();
     } else if (demuxDone && !videoDone && videoPackets.empty() && videoRoom) {
       // Decoder delay: frames still inside the decoder, one at a time.
       if (!videoFlushed_) {
@@ -404,13 +447,16 @@ void Movie::WorkerLoop() {
         videoDone = true;
       }
     } else {
+      // Sound still wanted here means the packets held ahead reached their
+      // limit before the next sound packet: only taken frames make room.
+      if (audioRoom) audio_->MarkStalled();
       std::unique_lock<std::mutex> guard(lock_);
       if (!quit_) changed_.wait_for(guard, std::chrono::milliseconds(10));
     }
   }
   for (AVPacket* p : videoPackets) av_packet_free(&p);
   for (AVPacket* p : audioPackets) av_packet_free(&p);
-  if (audio_) audio_->done_.store(true);
+  if (audio_) audio_->MarkDone();
   av_frame_free(&frame);
   av_packet_free(&packet);
   {
@@ -539,6 +585,8 @@ std::shared_ptr<Movie> GetMovie(int graph) {
 }
 
 }  // namespace
+
+void SetMovieWorkerPauseForTest(int milliseconds) { g_workerPauseMs = std::max(milliseconds, 0); }
 
 int LoadMovieGraph(const char* path) {
   if (!path || !*path) return -1;

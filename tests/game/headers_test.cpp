@@ -117,6 +117,8 @@ class GameDatabaseTest : public ::testing::Test {
 
 TEST_F(GameDatabaseTest, QuotedShiftJisTextRoundTripsThroughABoundParameter) {
   sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("Description", &db), SQLITE_OK);   // the game opens only existing files
+  sqlite3_close(db);
   ASSERT_EQ(OpenGameDatabase(kDescriptionDatabase, &db), 0);
   ASSERT_EQ(ExecStatement(db, "CREATE TABLE t_save (id INTEGER, name TEXT)"), 0);
   ASSERT_EQ(ExecStatement(db, "INSERT INTO t_save VALUES (1, '')"), 0);
@@ -140,7 +142,8 @@ TEST_F(GameDatabaseTest, QuotedShiftJisTextRoundTripsThroughABoundParameter) {
 
 TEST_F(GameDatabaseTest, AFailedPrepareLeavesNoStatementAndReadsNothing) {
   sqlite3* db = nullptr;
-  OpenGameDatabase(kVectorDatabase, &db);   // a missing file opens empty
+  EXPECT_NE(OpenGameDatabase(kVectorDatabase, &db), 0);   // a missing file is not made
+  EXPECT_EQ(db, nullptr);
   int rc = 0;
   sqlite3_stmt* st = PrepareStatement(db, "SELECT elem, key FROM m_pass", &rc);
   EXPECT_EQ(st, nullptr);
@@ -153,6 +156,7 @@ TEST_F(GameDatabaseTest, AFailedPrepareLeavesNoStatementAndReadsNothing) {
   EXPECT_STREQ(text, "");
   FinalizeStatement(st);
   EXPECT_EQ(CloseGameDatabase(db), 0);
+  EXPECT_FALSE(std::filesystem::exists("vector"));
 }
 
 }  // namespace

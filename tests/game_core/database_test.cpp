@@ -25,11 +25,16 @@ TEST(GameFixtureDatabases, HoldEveryRequiredRow) {
 
 }  // namespace
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "config_screen.h"
 #include "core/codepage.h"
+#include "save_load_screen.h"
 #include "script.h"
+#include "settings.h"
 #include "text.h"
 
 namespace {
@@ -67,6 +72,48 @@ TEST(GameDatabase, MissingDatabasesGiveZeroValues) {
   EXPECT_EQ(readProgressLine, 0);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "21?シナリオa.rvk5の既読行数が取得できないね......\n");
+  // Opening them made no empty file: the next run finds none again.
+  EXPECT_FALSE(std::filesystem::exists(dir.Description()));
+  EXPECT_FALSE(std::filesystem::exists(dir.Vector()));
+}
+
+TEST(GameDatabase, OperationsOnAMissingDescriptionMakeNoFile) {
+  game_fixture::Setup setup;
+  setup.writeDescription = false;
+  game_fixture::GameDir dir("db-missing-ops", setup);
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::function<void()> checkFallback;
+  } cases[] = {
+      {"open",
+       [] {
+         sqlite3* db = reinterpret_cast<sqlite3*>(1);
+         EXPECT_NE(OpenGameDatabase(kDescriptionDatabase, &db), 0);
+         EXPECT_EQ(db, nullptr);
+         EXPECT_EQ(PrepareStatement(db, "SELECT 1"), nullptr);
+         EXPECT_NE(ExecStatement(db, "SELECT 1"), 0);
+         EXPECT_EQ(CloseGameDatabase(db), 0);
+       },
+       [] {}},
+      {"settings read", [] { messageSpeed = 4; LoadSettings(); }, [] { EXPECT_EQ(messageSpeed, 4); }},
+      {"settings write", [] { StoreSettingsRow(); }, [] {}},
+      {"save page",
+       [] {
+         for (bool& has : slotHasData) has = true;
+         LoadSaveSlotPage(0);
+       },
+       [] {
+         // No row arrives: the page keeps what it showed.
+         for (bool has : slotHasData) EXPECT_TRUE(has);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::InDirectory(dir, c.run);
+    c.checkFallback();
+    EXPECT_FALSE(std::filesystem::exists(dir.Description()));
+  }
 }
 
 TEST(GameDatabase, TableNamesIgnoreCase) {

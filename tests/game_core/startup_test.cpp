@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "game_fixture.h"
 #include "main_loop.h"
 #include "settings.h"
@@ -88,6 +90,22 @@ TEST(StartUp, AnswersAndStoredSizes) {
     EXPECT_FALSE(kit::test::Window().running);
     EXPECT_TRUE(InstanceMutexFree());
   }
+}
+
+TEST(StartUp, MissingDatabasesStayMissing) {
+  // Start-up reads the settings and the archive key and, in full screen,
+  // stores the window size: none of it may leave an empty database behind.
+  game_fixture::Setup setup;
+  setup.writeDescription = false;
+  setup.writeVector = false;
+  GameDir dir("startup-no-db", setup);
+  RunOptions options;
+  options.messageBoxAnswer = IDYES;
+  Observed seen;
+  EXPECT_EQ(RunToFirstFrame(dir, options, &seen), 0);
+  EXPECT_EQ(seen.width, 1920);   // the answer still applies
+  EXPECT_FALSE(std::filesystem::exists(dir.Description()));
+  EXPECT_FALSE(std::filesystem::exists(dir.Vector()));
 }
 
 TEST(StartUp, CancelEndsBeforeTheKitStarts) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "archive_writer.h"
 #include "content/archive.h"
@@ -13,6 +14,7 @@
 #include "kit/test_audio.h"
 #include "kit/test_hook.h"
 #include "media_fixtures.h"
+#include "movie.h"
 #include "surface.h"
 
 namespace {
@@ -131,6 +133,46 @@ TEST_F(MovieTest, SoundGoesThroughTheMixerAtTheMovieVolume) {
     else EXPECT_GT(peak, 3000);
     DeleteKitHandle(movie, 0);
   }
+}
+
+// The longest run of frames that are silent on both channels in [from, to).
+int LongestSilence(const std::vector<std::int16_t>& out, std::size_t from, std::size_t to) {
+  int longest = 0, run = 0;
+  for (std::size_t f = from; f < to; ++f) {
+    run = out[2 * f] == 0 && out[2 * f + 1] == 0 ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+TEST_F(MovieTest, SoundIsWholeAndTheSameInEveryRunWhenTheWorkerLags) {
+  mf::MovieSpec params;
+  params.frames = 20;   // 2 s of a 440 Hz tone
+  const std::string path = Put("tone.mp4", mf::MakeMp4(params));
+  const int rate = kit::test::AudioRate();
+  const std::size_t frames = static_cast<std::size_t>(rate) * 3 / 2;
+  std::vector<std::int16_t> first;
+  // Workers far slower than the mixer's pulls, and one that is not held back.
+  const int pauses[] = {4, 0, 1};
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    kit::SetMovieWorkerPauseForTest(pauses[run]);
+    const int movie = LoadGraphFile(path.c_str(), 0);
+    ASSERT_GT(movie, 0);
+    ASSERT_EQ(PlayGraphMovie(movie, 1, 0), 0);
+    std::vector<std::int16_t> out;
+    while (out.size() < 2 * frames) {
+      const auto part = kit::test::PullAudio(441);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    DeleteKitHandle(movie, 0);
+    // A tone has no silent stretch: a hole is sound the mixer did not find.
+    const std::size_t start = static_cast<std::size_t>(rate) / 20;   // past the encoder's fade-in
+    EXPECT_LT(LongestSilence(out, start, frames), 4);
+    if (run == 0) first = out;
+    else EXPECT_TRUE(out == first) << "the mixed sound differs from the first run";
+  }
+  kit::SetMovieWorkerPauseForTest(0);
 }
 
 TEST_F(MovieTest, BadMoviesAndHandles) {

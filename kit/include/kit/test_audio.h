@@ -3,7 +3,9 @@
 // In test mode no audio device is opened: the mixer advances with the virtual
 // clock (kit::test::AdvanceClock) whenever a sound or movie call looks at a
 // play state, or when a test pulls output here. Pulled frames count as
-// played, so a later clock catch-up does not mix them again.
+// played, so a later clock catch-up does not mix them again. Streamed sounds
+// and a movie's sound are decoded ahead before each mixing pass, so the mixed
+// samples do not depend on how fast the machine is.
 #pragma once
 
 #include <cstdint>
