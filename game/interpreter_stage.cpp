@@ -247,7 +247,8 @@ int RunBlinkCommand(ScriptState* state) {
   if (frameSleepMs != 0) step /= frameSleepMs;
   blinkStep = step;
   SetSlotState(1, kSpriteBlink);
-  if (ScriptFieldIs(3, "true")) scriptWait = true;
+  // Only a background blinks and ends the wait; without one nothing would.
+  if (ScriptFieldIs(3, "true") && FindSpriteSlot(1) != nullptr) scriptWait = true;
   return 1;
 }
 

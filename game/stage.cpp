@@ -111,6 +111,9 @@ void EndFall(SpriteSlot& s) {
   splash = LoadSoundFile(kSjisFallSoundPath, 3, -1);
   PlaySoundHandle(splash, 1, 1);
   spriteSlots[0].state = kSpriteQuake;
+  // The background's quake ends the wait the fall holds; without a
+  // background there is no quake, and the fall ends it itself.
+  if (spriteSlots[0].slot == 0) scriptWait = false;
   GamePrint("%f\n", fallSpeed);
   fallFrame = 0;
 }
