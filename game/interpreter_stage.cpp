@@ -151,7 +151,11 @@ int RunDelcharaCommand(ScriptState* state) {
     GamePrint("%d行目　もしかすると%dの完全削除に失敗しているかもしれない\n",
               state->currentLine + 1, slot);
   }
-  UnregisterCharaImage(sprite != nullptr ? sprite->imageId : -1);
+  if (sprite != nullptr) {
+    UnregisterShownImage(*sprite);
+  } else {
+    UnregisterCharaImage(-1);
+  }
   return 1;
 }
 
