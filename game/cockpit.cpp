@@ -369,7 +369,9 @@ void OpenZoomWindow(int x, int y, int width, int height) {
   if (target > 0) DeleteKitHandle(target, 0);
   SetDrawTarget(kBackScreen);
   ResetDrawClipArea();
-  scriptWait = true;
+  // Only the cockpit's zoom step ends the wait: the story waits for the
+  // window to open only while that step runs.
+  if (armourHudOn && viewpoint == 3 && b.bootDone) scriptWait = true;
 }
 
 void StartShootingSequence(int count, const int* waits, const char* sound) {

@@ -145,6 +145,11 @@ void StartAttackEffect(const char* file, int mode, int duration) {
   transitionPicture = LoadGraphFile(file, 0);
   CopyBounded(transitionName, file);
   transitionMode = mode;
+  // Every transition starts from its own place: a slide with the cover over
+  // the whole screen, one without motion with the cover already gone.
+  const bool slide = mode >= 2 && mode <= 5;
+  transitionOffsetX = slide ? 0.0 : 1920 * scaleX;
+  transitionOffsetY = 0.0;
 }
 
 void ResetBackgroundTransition() { StartAttackEffect("", 1, 0); }

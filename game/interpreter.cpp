@@ -320,7 +320,9 @@ int RunChaimCommand(ScriptState* state) {
   if (replaying) return 1;
   SetSoundHandleVolume(PlayedVolume(seVolume), chimeSound);
   PlaySoundHandle(chimeSound, 1, 1);
-  if (ScriptFieldIs(1, "wait")) scriptWait = true;
+  // The story's chime test ends the wait once the chime stops; a chime that
+  // does not play (never loaded) holds nothing.
+  if (ScriptFieldIs(1, "wait") && GetSoundHandlePlayState(chimeSound) == 1) scriptWait = true;
   inputLock = true;
   waitForClick = 1;
   lastInputTime = GetMillisecondCounter() - 6000;

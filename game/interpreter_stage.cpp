@@ -152,7 +152,11 @@ int RunDelcharaCommand(ScriptState* state) {
     GamePrint("%d行目　もしかすると%dの完全削除に失敗しているかもしれない\n",
               state->currentLine + 1, slot);
   }
-  UnregisterCharaImage(sprite != nullptr ? sprite->imageId : -1);
+  if (sprite != nullptr) {
+    UnregisterShownImage(*sprite);
+  } else {
+    UnregisterCharaImage(-1);
+  }
   return 1;
 }
 
@@ -248,7 +252,8 @@ int RunBlinkCommand(ScriptState* state) {
   if (frameSleepMs != 0) step /= frameSleepMs;
   blinkStep = step;
   SetSlotState(1, kSpriteBlink);
-  if (ScriptFieldIs(3, "true")) scriptWait = true;
+  // Only a background blinks and ends the wait; without one nothing would.
+  if (ScriptFieldIs(3, "true") && FindSpriteSlot(1) != nullptr) scriptWait = true;
   return 1;
 }
 

@@ -245,7 +245,7 @@ int FindLabel(const char* name, const ScriptState* state) {
   if (name == nullptr) name = "";
   for (int i = 0; i < state->lineCount && i < kScriptMaxLines; ++i) {
     SplitLine(state->lines[i], labelTokens, " ", kTokenCount);
-    if (labelTokens[0][0] == '\0') return 0;
+    if (labelTokens[0][0] == '\0') continue;   // a line of blanks: no label here, look on
     if (std::strncmp(labelTokens[0], "@@label", kTokenSize) == 0 &&
         std::strncmp(labelTokens[1], name, kTokenSize) == 0)
       return i;

@@ -32,11 +32,25 @@ bool stageImagesPending = true;
 
 namespace {
 
-void ReleaseGraph(GraphHandle handle) {
-  if (handle > 0) DeleteKitHandle(handle, 0);
+// Whether a slot holds the picture, shown or on its way out.
+bool SlotHoldsImage(GraphHandle image) {
+  for (const SpriteSlot& s : spriteSlots)
+    if (s.slot != 0 && s.image == image) return true;
+  return false;
+}
+
+// Releases a picture once no slot shows it and no registry entry holds it:
+// a picture dropped by the registry while a slot still shows it goes when
+// that slot lets it go.
+void ReleaseIfUnheld(GraphHandle image) {
+  if (image <= 0 || SlotHoldsImage(image)) return;
+  for (const CharaImageEntry& e : charaImages)
+    if (e.image == image) return;
+  DeleteKitHandle(image, 0);
 }
 
 void ClearSlot(SpriteSlot& s) {
+  const GraphHandle image = s.image;
   s.imageId = 0;
   s.image = 0;
   s.slot = 0;
@@ -45,6 +59,7 @@ void ClearSlot(SpriteSlot& s) {
   s.width = 0;
   s.height = 0;
   s.state = kSpriteShown;
+  ReleaseIfUnheld(image);
 }
 
 void FreeEntry(CharaImageEntry& e) {
@@ -66,18 +81,15 @@ bool ImageShownElsewhere(GraphHandle image, int except) {
   return false;
 }
 
-// "@@alldel": the sprite in entry i (i >= 2) goes at once.
+// "@@alldel": the sprite in entry i (i >= 2) goes at once, and its picture
+// with it unless another slot still shows it.
 void LeaveAtOnce(int i) {
   SpriteSlot& s = spriteSlots[i];
+  const GraphHandle image = s.image;
   spriteCount = 0;
   for (int k = 2; k < kStageSlots; ++k) {
     CharaImageEntry& e = charaImages[k];
-    if (e.image != s.image) continue;
-    // The background and the second slot stay up; only release a picture
-    // neither of them shows.
-    const bool kept = s.image > 0 && ((spriteSlots[0].slot != 0 && spriteSlots[0].image == s.image) ||
-                                      (spriteSlots[1].slot != 0 && spriteSlots[1].image == s.image));
-    if (!kept) ReleaseGraph(e.image);
+    if (e.image != image) continue;
     FreeEntry(e);
     break;
   }
@@ -89,6 +101,7 @@ void LeaveAtOnce(int i) {
   s.x = 0;
   s.y = 0;
   s.state = kSpriteShown;
+  ReleaseIfUnheld(image);
 }
 
 void AppearStep(SpriteSlot& s) {
@@ -102,7 +115,7 @@ void AppearStep(SpriteSlot& s) {
 // The end of a fall: the sprite leaves, a splash sounds and the background quakes.
 void EndFall(SpriteSlot& s) {
   quakeSwings = 3;
-  UnregisterCharaImage(s.imageId);
+  UnregisterShownImage(s);
   s.state = kSpriteLeave;
   // One splash handle at a time: the last fall's is released, not left
   // behind at every fall.
@@ -111,6 +124,9 @@ void EndFall(SpriteSlot& s) {
   splash = LoadSoundFile(kSjisFallSoundPath, 3, -1);
   PlaySoundHandle(splash, 1, 1);
   spriteSlots[0].state = kSpriteQuake;
+  // The background's quake ends the wait the fall holds; without a
+  // background there is no quake, and the fall ends it itself.
+  if (spriteSlots[0].slot == 0) scriptWait = false;
   GamePrint("%f\n", fallSpeed);
   fallFrame = 0;
 }
@@ -147,9 +163,7 @@ bool StepSprite(int i) {
       s.alpha -= 10;
       if (s.alpha > 0) return true;
       GamePrint("id %d は退場しました\n", s.slot);
-      // A face change onto the picture this slot shows keeps it registered
-      // for the slot that now shows it.
-      if (!ImageShownElsewhere(s.image, i)) UnregisterCharaImage(s.imageId);
+      UnregisterShownImage(s);
       ClearSlot(s);
       return false;
     case kSpriteMove:
@@ -285,19 +299,22 @@ int RegisterCharaImage(int imageId, const char* file) {
   if (imageId < 1 || imageId > kStageSlots) return -1;
   if (file == nullptr) file = "";
   CharaImageEntry& e = charaImages[imageId - 1];
-  ReleaseGraph(e.image);
+  const GraphHandle previous = e.image;
   e.image = LoadGraphFile(file, 0);
   CopyBounded(e.file, file);
   GamePrint("id は%d、ファイル名は%sでいいかな？\n", imageId, SjisForPrint(e.file));
+  int result = 0;
   if (e.image == -1) {
     GamePrint("ごめんね、画像読み込みに失敗したみたいだ(id %d)\n", imageId);
     e.id = 0;
     e.image = 0;
-    return -1;
+    result = -1;
+  } else {
+    e.id = imageId;
+    GamePrint("セットしたIDは %d だよ\n", e.id);
   }
-  e.id = imageId;
-  GamePrint("セットしたIDは %d だよ\n", e.id);
-  return 0;
+  ReleaseIfUnheld(previous);   // a slot may still show it (a face fading out)
+  return result;
 }
 
 void UnregisterCharaImage(int imageId) {
@@ -305,8 +322,9 @@ void UnregisterCharaImage(int imageId) {
     for (CharaImageEntry& e : charaImages) {
       if (e.id != imageId) continue;
       GamePrint("ID %d のキャラ %s は控え室からも退場したよ\n", imageId, SjisForPrint(e.file));
-      ReleaseGraph(e.image);
+      const GraphHandle image = e.image;
       FreeEntry(e);
+      ReleaseIfUnheld(image);
       return;
     }
   }
@@ -323,6 +341,7 @@ int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode) {
   SpriteSlot& s = spriteSlots[slot - 1];
   x = ClampStagePosition(x);
   y = ClampStagePosition(y);
+  const GraphHandle previous = s.image;
   s.x = x;
   s.y = y;
   s.image = e->image;
@@ -341,7 +360,20 @@ int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode) {
   }
   spriteOrgX[slot - 1] = x;
   GamePrint("%d に登録した画像のVIDは%d, サイズは%d %dだよ\n", slot - 1, slot, s.width, s.height);
+  ReleaseIfUnheld(previous);
   return 0;
+}
+
+void UnregisterShownImage(const SpriteSlot& sprite) {
+  const int index = static_cast<int>(&sprite - spriteSlots);
+  for (const CharaImageEntry& e : charaImages) {
+    if (e.id != sprite.imageId || sprite.imageId == 0) continue;
+    // The id carries another picture by now (a face change registered it
+    // again), or a slot that stays up shows this one: it stays registered.
+    if (e.image != sprite.image || ImageShownElsewhere(sprite.image, index)) return;
+    break;
+  }
+  UnregisterCharaImage(sprite.imageId);
 }
 
 void DrawStage() {
@@ -376,7 +408,16 @@ void DrawStage() {
   }
 }
 
-void ClearSpriteSlots() { std::memset(spriteSlots, 0, sizeof spriteSlots); }
+void ClearSpriteSlots() {
+  GraphHandle shown[kStageSlots];
+  for (int i = 0; i < kStageSlots; ++i) shown[i] = spriteSlots[i].slot != 0 ? spriteSlots[i].image : 0;
+  std::memset(spriteSlots, 0, sizeof spriteSlots);
+  for (int i = 0; i < kStageSlots; ++i) {
+    bool seen = false;
+    for (int j = 0; j < i && !seen; ++j) seen = shown[j] == shown[i];
+    if (!seen) ReleaseIfUnheld(shown[i]);
+  }
+}
 
 SpriteSlot* FindSpriteSlot(int slot) {
   if (slot < 1 || slot > kStageSlots) return nullptr;

@@ -68,14 +68,19 @@ extern bool stageImagesPending;  // [true]
 void LoadStageImages();
 // Registers a picture for image id 1..20; 0, or -1 (load failed / id refused).
 int RegisterCharaImage(int imageId, const char* file);
-// Frees the first entry with that id and releases its picture.
+// Frees the first entry with that id and releases its picture once no slot
+// shows it.
 void UnregisterCharaImage(int imageId);
+// Unregisters the image of a slot that is going (leave, face change, fall),
+// unless its id carries another picture by now or a slot that stays up
+// shows the same picture.
+void UnregisterShownImage(const SpriteSlot& sprite);
 // Shows a registered picture in slot 1..20; appearMode 1 appear, 2 face appear, 3 focus-out.
 int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode);
 // Advances every effect by one step and draws the stage.
 void DrawStage();
 
-// Zeroes all 20 sprite slots.
+// Zeroes all 20 sprite slots; pictures that only they still showed are released.
 void ClearSpriteSlots();
 // The sprite in slot n: entry n-1 when its slot is n, else the first entry
 // whose slot is n; null for none or n outside 1..20.

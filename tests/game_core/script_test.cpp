@@ -172,15 +172,24 @@ void SetScript(const std::vector<std::string>& lines) {
   scriptState.lineCount = static_cast<int>(lines.size());
 }
 
-TEST(FindLabel, FirstMatchBlankLineAndMisses) {
+TEST(FindLabel, FirstMatchAndMisses) {
   SetScript({"@@message,a", "@@label one", "@@label two", "@@label one", "@@labelx three"});
   EXPECT_EQ(FindLabel("one", &scriptState), 1);
   EXPECT_EQ(FindLabel("two", &scriptState), 2);
   EXPECT_EQ(FindLabel("three", &scriptState), -1);
   EXPECT_EQ(FindLabel("on", &scriptState), -1);
-  SetScript({"@@message,a", "   ", "@@label one"});
-  EXPECT_EQ(FindLabel("one", &scriptState), 0);
   SetScript({});
+  EXPECT_EQ(FindLabel("one", &scriptState), -1);
+}
+
+// A stray line of blanks is passed over: the labels after it are found, and
+// a missing one is still a miss.
+TEST(FindLabel, LinesOfBlanksHideNoLabel) {
+  SetScript({"@@message,a", "   ", "@@label one", " ", "@@message,b", "@@label two"});
+  EXPECT_EQ(FindLabel("one", &scriptState), 2);
+  EXPECT_EQ(FindLabel("two", &scriptState), 5);
+  EXPECT_EQ(FindLabel("three", &scriptState), -1);
+  SetScript({"  ", "  "});
   EXPECT_EQ(FindLabel("one", &scriptState), -1);
 }
 

@@ -17,6 +17,7 @@
 #include "settings.h"
 #include "sound.h"
 #include "stage.h"
+#include "startup.h"
 #include "story_input.h"
 #include "text.h"
 #include "script_env.h"
@@ -330,9 +331,23 @@ TEST_F(FlowTest, ChimeHoldsTheStoryUnlessReplaying) {
   EXPECT_EQ(lastInputTime, GetMillisecondCounter() - 6000);
   EXPECT_FALSE(scriptWait);
 
+  // The wait lasts while a chime plays: none that never loaded, and the
+  // story's chime test ends it once the chime stops.
   ResetStory();
+  chimeSound = -1;
+  RunLine("@@chaim,wait");
+  EXPECT_FALSE(scriptWait);
+  ResetStory();
+  chimeSound = LoadSoundFile("./se/a.wav", 3, -1);
   RunLine("@@chaim,wait");
   EXPECT_TRUE(scriptWait);
+  EXPECT_EQ(GetSoundHandlePlayState(chimeSound), 1);
+  StopSoundHandle(chimeSound);
+  SetScript({"@@label"});
+  PlayStory(1);
+  EXPECT_FALSE(scriptWait);
+  DeleteKitHandle(chimeSound, 0);
+  chimeSound = -1;
 
   ResetStory();
   replaying = true;

@@ -259,6 +259,9 @@ TEST_F(StageCommandTest, BackgroundEffects) {
   RunLine("@@zoom,11,4");
   EXPECT_EQ(zoomFactor, 4);
   frameSleepMs = 15;
+  RunLine("@@blink,3,7,true");   // no background to blink: no wait
+  EXPECT_FALSE(scriptWait);
+  ShowBackground();
   RunLine("@@blink,3,7,true");
   EXPECT_EQ(blinkCount, 3);
   EXPECT_EQ(blinkStep, (540 / 7) * 100 / 15);

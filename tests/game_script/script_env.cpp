@@ -132,6 +132,24 @@ void SetButtons(int buttons) {
   kit::test::SetFrameHook(nullptr);
 }
 
+int PlayStory(int maxFrames) {
+  for (int frame = 0; frame < maxFrames; ++frame) {
+    if (scriptState.currentLine >= scriptState.lineCount) return frame;
+    const int buttons = frame % 2;
+    kit::test::SetFrameHook([buttons](kit::test::Frame& f) {
+      f.SetMouse(640, 400);
+      f.SetButtons(buttons);
+      f.SetWindowActive(true);
+    });
+    PumpWindowMessages();
+    kit::test::SetFrameHook(nullptr);
+    RunStoryFrame();
+    DrawGameScreen();
+    kit::test::AdvanceClock(300);
+  }
+  return maxFrames;
+}
+
 void ClearScreen() {
   SetDrawTarget(kBackScreen);
   ClearDrawTarget(0);

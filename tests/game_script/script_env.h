@@ -45,6 +45,12 @@ using game_env::PrintLog;
 void SetMouse(int x, int y);
 void SetButtons(int buttons);
 
+// Plays the story of scriptState as the main loop does, frame by frame: the
+// input (the mouse at (640, 400), the left button down in every other
+// frame), the story block, then the drawing; the clock moves 300 ms a frame.
+// Stops once the script has run its last line. Returns the frames played.
+int PlayStory(int maxFrames);
+
 // The back screen cleared to black, and a pixel of it (0xAARRGGBB).
 void ClearScreen();
 std::uint32_t Pixel(int x, int y);

@@ -173,7 +173,7 @@ TEST_F(Cockpit, ZoomWindowCapturesTheStage) {
   battleState.zoomOpen = 100;
   OpenZoomWindow(0, 0, 960, 540);
   EXPECT_TRUE(battleState.zoomWinOn);
-  EXPECT_TRUE(scriptWait);
+  EXPECT_FALSE(scriptWait);   // the cockpit is off: no zoom step would end a wait
   EXPECT_STREQ(battleState.zoomName, "pointed,0,0,960,540");
   EXPECT_EQ(battleState.zoomRect[2], 960);
   EXPECT_EQ(battleState.zoomOpen, 100);   // not reset
@@ -188,10 +188,18 @@ TEST_F(Cockpit, ZoomWindowCapturesTheStage) {
   EXPECT_EQ(Pixel(40, 20), kRed);
   EXPECT_EQ(Pixel(120, 80), kBlack);   // the back screen itself was not drawn on
 
+  // With the cockpit up the story waits until the zoom step has opened it.
+  armourHudOn = true;
+  viewpoint = 3;
+  battleState.bootDone = true;
   const GraphHandle first = battleState.zoomImage;
   OpenZoomWindow(960, 540, 480, 270);
   EXPECT_EQ(GetGraphDimensions(first, nullptr, nullptr), -1);
   EXPECT_EQ(PrintCount("遠くを見たいのかい\n"), 1);
+  EXPECT_TRUE(scriptWait);
+  for (int frame = 0; frame < 20 && scriptWait; ++frame) DrawOverlayEffects();
+  EXPECT_FALSE(scriptWait);
+  EXPECT_EQ(battleState.zoomOpen, 275);
 }
 
 TEST_F(Cockpit, BattleFrameOpensFromTheMiddle) {

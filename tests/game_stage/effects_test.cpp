@@ -51,7 +51,6 @@ TEST_F(Effects, SubFrameDurationUncoversAtOnce) {
   };
   for (int duration : {0, -3}) {
     for (const Case c : {Case{2, -192, 0}, Case{3, 192, 0}, Case{4, 0, -108}, Case{5, 0, 108}}) {
-      transitionOffsetX = transitionOffsetY = 0;
       StartAttackEffect(kRedPicture, c.mode, duration);
       ClearBack();
       DrawBackgroundTransition();
@@ -72,6 +71,64 @@ TEST_F(Effects, MidSlideShowsCoverAndPicture) {
   for (int i = 0; i < 17; ++i) DrawBackgroundTransition();   // offset 192 / 33 x 16 = 93.09
   EXPECT_EQ(Pixel(92, 50), kRed);
   EXPECT_EQ(Pixel(94, 50), kBlack);
+}
+
+// Every slide starts with the cover over the whole screen, whatever the one
+// before it left: a second slide in the same or the other direction moves
+// again. Checked by the frames drawn on a 192 x 108 screen, 33 frames a slide.
+TEST_F(Effects, EachSlideStartsCovered) {
+  UseScreen(192, 108);
+  struct Case {
+    const char* name;
+    int firstMode, secondMode;
+    int coverX, pictureX;   // columns of cover and new picture after 17 frames
+  };
+  const Case cases[] = {
+      {"right, right", 3, 3, 94, 92},   // cover from x 93.09 on
+      {"right, left", 3, 2, 97, 99},    // cover up to x 98.9
+      {"left, right", 2, 3, 94, 92},
+      {"left, left", 2, 2, 97, 99},
+  };
+  for (const Case& c : cases) {
+    ResetAreaGlobals();
+    StartAttackEffect(kRedPicture, c.firstMode, 10);
+    for (int i = 0; i < 40; ++i) DrawBackgroundTransition();
+
+    StartAttackEffect(kWhitePicture, c.secondMode, 10);
+    ClearBack();
+    DrawBackgroundTransition();
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{96, 54}, std::pair{191, 107}})
+      EXPECT_EQ(Pixel(x, y), kBlack) << c.name << " first frame at " << x << "," << y;
+    for (int i = 1; i < 17; ++i) DrawBackgroundTransition();
+    EXPECT_EQ(Pixel(c.coverX, 50), kBlack) << c.name;
+    EXPECT_EQ(Pixel(c.pictureX, 50), kWhite) << c.name;
+    for (int i = 17; i < 40; ++i) DrawBackgroundTransition();
+    EXPECT_EQ(Pixel(96, 54), kWhite) << c.name << " after the slide";
+  }
+}
+
+// A transition without motion shows its picture uncovered, at the start of a
+// run as after any slide; the slide after it starts covered again.
+TEST_F(Effects, TransitionWithoutMotionShowsThePicture) {
+  UseScreen(192, 108);
+  for (int before : {1, 2, 3}) {
+    ResetAreaGlobals();
+    if (before != 1) {
+      StartAttackEffect(kWhitePicture, before, 10);
+      for (int i = 0; i < 40; ++i) DrawBackgroundTransition();
+    }
+    StartAttackEffect(kRedPicture, 0, 10);
+    for (int frame = 0; frame < 3; ++frame) {
+      ClearBack();
+      DrawBackgroundTransition();
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{96, 54}, std::pair{191, 107}})
+        EXPECT_EQ(Pixel(x, y), kRed) << "after mode " << before << " frame " << frame;
+    }
+  }
+  StartAttackEffect(kWhitePicture, 3, 10);
+  ClearBack();
+  DrawBackgroundTransition();
+  EXPECT_EQ(Pixel(96, 54), kBlack);
 }
 
 TEST_F(Effects, ResetLeavesABlackCoverAndNoPicture) {

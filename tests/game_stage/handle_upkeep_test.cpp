@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "handles.h"
+#include "interpreter.h"
 #include "media_fixtures.h"
+#include "script.h"
 #include "sjis_text.h"
 #include "stage_fixture.h"
 
@@ -58,6 +60,69 @@ TEST_F(HandleUpkeep, RepeatedFallsAndTimePassedWipesKeepTheirHandlesFlat) {
       EXPECT_EQ(LiveSounds(), sounds) << "round " << round;
     }
   }
+}
+
+// Runs a script line as the story does.
+void RunScriptLine(const char* line) {
+  static char buffer[kScriptLineSize];
+  CopyBounded(buffer, line);
+  ExecuteScriptLine(buffer, &scriptState);
+}
+
+// Frames of the stage; every slot in use holds a live picture in each.
+void DrawFramesCheckingSlots(int frames, const char* what) {
+  for (int frame = 1; frame <= frames; ++frame) {
+    DrawStage();
+    for (const SpriteSlot& s : spriteSlots) {
+      if (s.slot == 0) continue;
+      EXPECT_EQ(GetGraphDimensions(s.image, nullptr, nullptr), 0)
+          << what << ": slot " << s.slot << " in frame " << frame;
+    }
+  }
+}
+
+// A face change onto the image id whose picture the old slot still shows
+// while it fades: both slots keep live pictures, the new face stays
+// registered, and the old picture goes once its slot has faded.
+TEST_F(HandleUpkeep, FaceChangeOntoTheIdOfAFadingPictureKeepsBothAlive) {
+  const int before = LiveGraphs();
+  PutUp(3, 4, kSmallPicture);   // image id 3 shown in slot 4
+  RunScriptLine("@@changeface,4,3,01/red.png");
+  ASSERT_EQ(spriteSlots[3].state, kSpriteFaceChangeOut);
+  ASSERT_EQ(spriteSlots[2].slot, 3);
+  DrawFramesCheckingSlots(40, "face change");
+  EXPECT_EQ(spriteSlots[3].slot, 0);   // the old face has gone
+  EXPECT_EQ(spriteSlots[2].slot, 3);
+  EXPECT_EQ(charaImages[2].id, 3);
+  EXPECT_EQ(charaImages[2].image, spriteSlots[2].image);
+  EXPECT_EQ(LiveGraphs(), before + 1);   // the new face only
+
+  RunScriptLine("@@delchara,3");
+  DrawFramesCheckingSlots(30, "leave");
+  EXPECT_EQ(spriteSlots[2].slot, 0);
+  EXPECT_EQ(charaImages[2].id, 0);
+  EXPECT_EQ(LiveGraphs(), before);
+}
+
+// "@@delchara" on one of two slots that show the same image: the other slot
+// keeps a live picture and the image stays registered until it goes too.
+TEST_F(HandleUpkeep, DeletingOneOfTwoSlotsOfAnImageKeepsTheOther) {
+  const int before = LiveGraphs();
+  PutUp(3, 3, kSmallPicture);
+  ASSERT_EQ(ShowCharaImage(3, 4, 100, 0, 0), 0);
+  spriteSlots[3].alpha = 255;
+  RunScriptLine("@@delchara,3");
+  DrawFramesCheckingSlots(30, "first leave");
+  EXPECT_EQ(spriteSlots[2].slot, 0);
+  EXPECT_EQ(spriteSlots[3].slot, 4);
+  EXPECT_EQ(charaImages[2].id, 3);
+  EXPECT_EQ(LiveGraphs(), before + 1);
+
+  RunScriptLine("@@delchara,4");
+  EXPECT_EQ(charaImages[2].id, 0);
+  DrawFramesCheckingSlots(30, "second leave");
+  EXPECT_EQ(spriteSlots[3].slot, 0);
+  EXPECT_EQ(LiveGraphs(), before);
 }
 
 }  // namespace

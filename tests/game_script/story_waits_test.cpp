@@ -1,0 +1,80 @@
+// Lines that hold the story for an effect or the chime: each wait ends, and
+// the clicks that follow move the story on to its next message.
+#include <functional>
+#include <string>
+
+#include "cockpit.h"
+#include "kit/kit.h"
+#include "main_loop.h"
+#include "message_window.h"
+#include "script.h"
+#include "stage.h"
+#include "startup.h"
+#include "story_input.h"
+#include "script_env.h"
+
+namespace script_test {
+namespace {
+
+using StoryWaitTest = ScriptTest;
+
+void ShowBackground() { RunLine("@@back,./back/room.png"); }
+
+void CockpitUp(bool bootDone) {
+  armourHudOn = true;
+  SetViewpoint(3);
+  BattleState& b = battleState;
+  b.bootDone = b.panelShown = b.mainMonitorReady = b.modesDone = b.radarDone = bootDone;
+  b.batteryDone = b.cartridgeDone = b.standbyDone = bootDone;
+  b.zoomOpen = 0;
+}
+
+TEST_F(StoryWaitTest, EveryWaitEndsAndClicksMoveTheStoryOn) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    const char* line;
+    bool holds;   // the story is held in the frame the line runs in
+  };
+  const Case cases[] = {
+      {"chime that never loaded", [] { chimeSound = -1; }, "@@chaim,wait", false},
+      {"region zoom, cockpit off", [] {}, "@@zoomWin,10,20,300,200", false},
+      {"region zoom, other viewpoint",
+       [] {
+         CockpitUp(true);
+         SetViewpoint(1);
+       },
+       "@@zoomWin,10,20,300,200", false},
+      {"region zoom, cockpit starting", [] { CockpitUp(false); }, "@@zoomWin,10,20,300,200", false},
+      {"region zoom, cockpit up", [] { CockpitUp(true); }, "@@zoomWin,10,20,300,200", true},
+      {"blink without a background", [] {}, "@@blink,2,60,true", false},
+      {"blink with a background", ShowBackground, "@@blink,2,60,true", true},
+      {"fall without a background", [] { RunLine("@@chara,0,0,5,5,./chara/a.png"); }, "@@fall,5", true},
+      {"fall with a background",
+       [] {
+         ShowBackground();
+         RunLine("@@chara,0,0,5,5,./chara/a.png");
+       },
+       "@@fall,5", true},
+  };
+  for (const Case& c : cases) {
+    // The line alone and the frame it runs in: does it hold the story?
+    ResetStory();
+    c.setUp();
+    SetScript({c.line});
+    ASSERT_EQ(PlayStory(1), 1) << c.name;
+    EXPECT_EQ(scriptWait, c.holds) << c.name;
+
+    // The route: the line between two messages, clicked through.
+    ResetStory();
+    c.setUp();
+    SetScript({"@@message,before$emp$emp", c.line, "@@message,after$emp$emp"});
+    const int frames = PlayStory(400);
+    EXPECT_LT(frames, 400) << c.name;
+    EXPECT_STREQ(windowLines[0], "after") << c.name;
+    EXPECT_FALSE(scriptWait) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace script_test
