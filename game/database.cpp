@@ -53,6 +53,8 @@ int StepStatement(sqlite3_stmt* statement) {
   return statement != nullptr ? sqlite3_step(statement) : kStepMisuse;
 }
 
+int ChangedRowCount(sqlite3* db) { return db != nullptr ? sqlite3_changes(db) : 0; }
+
 int FinalizeStatement(sqlite3_stmt* statement) {
   return statement != nullptr ? sqlite3_finalize(statement) : SQLITE_OK;
 }

@@ -56,6 +56,8 @@ int RollbackTransaction(sqlite3* db);   // "ROLLBACK"
 sqlite3_stmt* PrepareStatement(sqlite3* db, const char* sql, int* result = nullptr);
 int ResetStatement(sqlite3_stmt* statement);
 int StepStatement(sqlite3_stmt* statement);        // kStepMisuse for null
+// Rows changed by the connection's last INSERT, UPDATE or DELETE; 0 for null.
+int ChangedRowCount(sqlite3* db);
 int FinalizeStatement(sqlite3_stmt* statement);
 
 // Binds; parameters are numbered from 1.

@@ -43,6 +43,26 @@ constexpr char kEffectUpdate[] = "UPDATE t_effect SET (dash, past, blue) =  ( ?,
 
 bool StepDone(int result) { return result == kStepDone || result == SQLITE_OK; }
 
+// The game never inserts a row, so an UPDATE of the slot's rows that changes
+// none has not saved the slot.
+bool ChangedRows(sqlite3* db) { return ChangedRowCount(db) > 0; }
+
+void BeforeDatabaseCall() {
+  if (saveDatabaseCallHook != nullptr) saveDatabaseCallHook();
+}
+sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
+  BeforeDatabaseCall();
+  return PrepareStatement(db, sql);
+}
+int Step(sqlite3_stmt* statement) {
+  BeforeDatabaseCall();
+  return StepStatement(statement);
+}
+int Exec(sqlite3* db, const char* sql) {
+  BeforeDatabaseCall();
+  return ExecStatement(db, sql);
+}
+
 // Today's date text from the local clock.
 void TodayText(char* out, std::size_t outSize) {
   const std::time_t now = std::time(nullptr);
@@ -65,7 +85,7 @@ void FillResumeRecord() {
 
 // The t_save_detail step of the transaction.
 bool SaveDetail(sqlite3* db, int slot) {
-  sqlite3_stmt* st = PrepareStatement(db, kDetailUpdate);
+  sqlite3_stmt* st = Prepare(db, kDetailUpdate);
   for (int i = 0; i < 3; ++i) BindSjisText(st, 1 + i, windowLines[i]);
   for (int i = 0; i < 3; ++i) BindSjisText(st, 4 + i, rubyShown ? rubyLines[i] : "null");
   BindInt(st, 7, rubyShown ? 1 : 0);
@@ -90,7 +110,7 @@ bool SaveDetail(sqlite3* db, int slot) {
   else
     GamePrint("notRuby\n");
   GamePrint("detail の保存は");
-  const bool ok = StepDone(StepStatement(st));
+  const bool ok = StepDone(Step(st)) && ChangedRows(db);
   GamePrint(ok ? "成功かな\n" : "失敗したみたいだ\n");
   FinalizeStatement(st);
   return ok;
@@ -101,7 +121,7 @@ bool SaveCockpit(sqlite3* db, int slot) {
   int flags[10];
   SnapshotBattleFlags(flags);
   const BattleState& b = battleState;
-  sqlite3_stmt* st = PrepareStatement(db, kUsaUpdate);
+  sqlite3_stmt* st = Prepare(db, kUsaUpdate);
   for (int i = 0; i < 10; ++i) {
     BindInt(st, i + 1, flags[i]);
     GamePrint("usTest %d : %d\n", i + 1, flags[i]);
@@ -118,7 +138,7 @@ bool SaveCockpit(sqlite3* db, int slot) {
   for (int i = 0; i < 4; ++i) BindInt(st, 20 + i, b.zoomRect[i]);
   BindInt(st, 24, slot);
   GamePrint("usaArmer の保存は");
-  const bool ok = StepDone(StepStatement(st));
+  const bool ok = StepDone(Step(st)) && ChangedRows(db);
   GamePrint(ok ? "成功かな\n" : "失敗したみたいだ\n");
   FinalizeStatement(st);
   return ok;
@@ -126,8 +146,8 @@ bool SaveCockpit(sqlite3* db, int slot) {
 
 // The 20 t_gnode and t_gvnode steps of the transaction.
 bool SaveNodes(sqlite3* db, int slot) {
-  sqlite3_stmt* node = PrepareStatement(db, kNodeUpdate);
-  sqlite3_stmt* visible = PrepareStatement(db, kVisibleNodeUpdate);
+  sqlite3_stmt* node = Prepare(db, kNodeUpdate);
+  sqlite3_stmt* visible = Prepare(db, kVisibleNodeUpdate);
   bool ok = true;
   for (int i = 0; i < kStageSlots && ok; ++i) {
     const int n = 20 * slot - 19 + i;
@@ -138,7 +158,7 @@ bool SaveNodes(sqlite3* db, int slot) {
     BindInt(node, 2, e.id);
     BindInt(node, 3, n);
     BindInt(node, 4, slot);
-    if (!StepDone(StepStatement(node))) {
+    if (!StepDone(Step(node)) || !ChangedRows(db)) {
       GamePrint("Graphicの保存に失敗したみたいだ\n");
       ok = false;
       break;
@@ -154,7 +174,7 @@ bool SaveNodes(sqlite3* db, int slot) {
     BindInt(visible, 8, p.state);
     BindInt(visible, 9, n);
     BindInt(visible, 10, slot);
-    if (!StepDone(StepStatement(visible))) {
+    if (!StepDone(Step(visible)) || !ChangedRows(db)) {
       GamePrint("Visibleの保存に失敗したみたいだ\n");
       ok = false;
     }
@@ -165,74 +185,39 @@ bool SaveNodes(sqlite3* db, int slot) {
   return ok;
 }
 
-void SaveReadProgress(sqlite3* db) {
-  if (scriptState.currentLine <= readProgressLine) return;
-  BeginTransaction(db);
-  sqlite3_stmt* st = PrepareStatement(db, kProgressUpdate);
+// The read progress, raised while the line is above the value read when the
+// script was loaded. A script without a t_scenario row keeps none.
+bool SaveReadProgress(sqlite3* db) {
+  if (scriptState.currentLine <= readProgressLine) return true;
+  sqlite3_stmt* st = Prepare(db, kProgressUpdate);
   BindInt(st, 1, scriptState.currentLine);
   BindSjisText(st, 2, scriptState.name);
-  if (StepStatement(st) == kStepDone) {
+  const bool ok = Step(st) == kStepDone;
+  if (ok)
     GamePrint("%sに%dを保存......なんだかうまくいったみたいだね……別の所を調べようか\n",
               SjisForPrint(scriptState.name), scriptState.currentLine);
-    CommitTransaction(db);
-  } else {
+  else
     GamePrint("そもそもの原因はここだったんだね\n");
-    RollbackTransaction(db);
-  }
   FinalizeStatement(st);
+  return ok;
 }
 
-void SaveEffectFlags(sqlite3* db, int slot) {
-  BeginTransaction(db);
-  sqlite3_stmt* st = PrepareStatement(db, kEffectUpdate);
+bool SaveEffectFlags(sqlite3* db, int slot) {
+  sqlite3_stmt* st = Prepare(db, kEffectUpdate);
   BindInt(st, 1, runFlag ? 1 : 0);
   BindInt(st, 2, pastFlag ? 1 : 0);
   BindInt(st, 3, blueFlag ? 1 : 0);
   BindInt(st, 4, slot);
-  if (StepStatement(st) == kStepDone) {
-    GamePrint("エフェクトのフラグ関連を保存......なんだかうまくいったみたいだね\n");
-    CommitTransaction(db);
-  } else {
-    GamePrint("急ぎで作るからこんなことになるんだ\n");
-    RollbackTransaction(db);
-  }
+  const bool ok = Step(st) == kStepDone && ChangedRows(db);
+  GamePrint(ok ? "エフェクトのフラグ関連を保存......なんだかうまくいったみたいだね\n"
+               : "急ぎで作るからこんなことになるんだ\n");
   FinalizeStatement(st);
+  return ok;
 }
 
-}  // namespace
-
-void SaveGameToSlot(int slot) {
-  if (slot < 0 || slot > 100) return;   // no such slot: nothing to write
-  char date[40];
-  TodayText(date, sizeof date);
-  GamePrint("日付の感覚もなくなったのかい……？\n");
-  GamePrint("まぁ、いいや。今日の日付は%sだよ……記憶した？\n", date);
-
-  sqlite3* db = nullptr;
-  OpenGameDatabase(kDescriptionDatabase, &db);
-  if (slot == 0) {
-    FillResumeRecord();
-    CloseGameDatabase(db);
-    return;
-  }
-
-  char thumbnail[64];
-  MakeThumbnailPath(thumbnail, sizeof thumbnail, slot);
-  CopyFileA(kSaveThumbnailPath, thumbnail, 0);
-
-  const int r = (slot - 1) % 10;
-  SaveRecord& record = slotPage[r];
-  const int line = scriptState.currentLine - 1;
-  record.line = line;
-  CopyBounded(record.scriptName, scriptState.name);
-  CopyBounded(record.name, windowName);
-  CopyPrefix(record.message, sizeof record.message, windowLines[0], 29);
-  CopyBounded(record.Screen, thumbnail);
-  record.month = 0;
-  record.day = 0;
-  CopyBounded(record.savedYmd, date);
-
-  sqlite3_stmt* save = PrepareStatement(db, kSaveUpdate);
+// The slot's t_save row.
+bool SaveSlotRow(sqlite3* db, int slot, int line, const char* thumbnail, const char* date) {
+  sqlite3_stmt* save = Prepare(db, kSaveUpdate);
   BindSjisText(save, 1, windowName);
   BindSjisText(save, 2, windowLines[0]);
   BindInt(save, 3, 0);
@@ -242,27 +227,85 @@ void SaveGameToSlot(int slot) {
   BindSjisText(save, 7, thumbnail);
   BindSjisText(save, 8, date);
   BindInt(save, 9, slot);
-  const int saveResult = StepStatement(save);
+  const int result = Step(save);
+  const bool ok = StepDone(result) && ChangedRows(db);
   FinalizeStatement(save);
-  if (!StepDone(saveResult)) {
-    GamePrint("セーブ失敗したみたいだ    %d\n", saveResult);
+  if (!ok) GamePrint("セーブ失敗したみたいだ    %d\n", result);
+  return ok;
+}
+
+// Every row of one save in one transaction: all of them or, after any
+// failed step or a refused commit, none.
+bool WriteSlotRows(sqlite3* db, int slot, int line, const char* thumbnail, const char* date) {
+  const int begin = Exec(db, "BEGIN IMMEDIATE");
+  if (begin != SQLITE_OK) {
+    GamePrint("セーブ失敗したみたいだ    %d\n", begin);
+    return false;
+  }
+  if (SaveSlotRow(db, slot, line, thumbnail, date) && SaveDetail(db, slot) &&
+      SaveCockpit(db, slot) && SaveNodes(db, slot) && SaveReadProgress(db) &&
+      SaveEffectFlags(db, slot)) {
+    const int commit = Exec(db, "COMMIT");
+    if (commit == SQLITE_OK) return true;
+    GamePrint("セーブ失敗したみたいだ    %d\n", commit);
+  }
+  Exec(db, "ROLLBACK");
+  return false;
+}
+
+}  // namespace
+
+void (*saveDatabaseCallHook)() = nullptr;
+
+bool SaveGameToSlot(int slot) {
+  if (slot < 0 || slot > 100) return false;   // no such slot: nothing to write
+  char date[40];
+  TodayText(date, sizeof date);
+  GamePrint("日付の感覚もなくなったのかい……？\n");
+  GamePrint("まぁ、いいや。今日の日付は%sだよ……記憶した？\n", date);
+
+  sqlite3* db = nullptr;
+  BeforeDatabaseCall();
+  OpenGameDatabase(kDescriptionDatabase, &db);
+  if (slot == 0) {
+    FillResumeRecord();
+    BeforeDatabaseCall();
     CloseGameDatabase(db);
-    return;
+    return true;
   }
 
-  BeginTransaction(db);
-  if (SaveDetail(db, slot) && SaveCockpit(db, slot) && SaveNodes(db, slot)) {
-    CommitTransaction(db);
-    // The replaced thumbnail is released at once.
-    if (slotThumbnail[r] != 0) DeleteKitHandle(slotThumbnail[r], 0);
-    slotThumbnail[r] = LoadGraphFile(thumbnail, 0);
-  } else {
-    RollbackTransaction(db);
-  }
+  char thumbnail[64];
+  MakeThumbnailPath(thumbnail, sizeof thumbnail, slot);
+  // The screen picture is copied beside the slot's thumbnail and takes its
+  // place only once the rows are committed. A missing "./save/kari.png"
+  // leaves the old thumbnail.
+  char newThumbnail[80];
+  std::snprintf(newThumbnail, sizeof newThumbnail, "%s.tmp", thumbnail);
+  const bool pictureCopied = CopyFileA(kSaveThumbnailPath, newThumbnail, 0) != 0;
 
-  SaveReadProgress(db);
-  SaveEffectFlags(db, slot);
+  const int line = scriptState.currentLine - 1;
+  const bool saved = WriteSlotRows(db, slot, line, thumbnail, date);
+  if (!saved || (pictureCopied && std::rename(newThumbnail, thumbnail) != 0))
+    std::remove(newThumbnail);
+  BeforeDatabaseCall();
   CloseGameDatabase(db);
+  if (!saved) return false;
+
+  // The shown page takes the save at once.
+  const int r = (slot - 1) % 10;
+  SaveRecord& record = slotPage[r];
+  record.line = line;
+  CopyBounded(record.scriptName, scriptState.name);
+  CopyBounded(record.name, windowName);
+  CopyPrefix(record.message, sizeof record.message, windowLines[0], 29);
+  CopyBounded(record.Screen, thumbnail);
+  record.month = 0;
+  record.day = 0;
+  CopyBounded(record.savedYmd, date);
+  // The replaced thumbnail is released at once.
+  if (slotThumbnail[r] != 0) DeleteKitHandle(slotThumbnail[r], 0);
+  slotThumbnail[r] = LoadGraphFile(thumbnail, 0);
+  return true;
 }
 
 void SnapshotBattleFlags(int flags[10]) {

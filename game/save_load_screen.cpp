@@ -366,10 +366,10 @@ void HandleSaveScreenInput() {
   if (const int k = PlaceUnderPointer(); k != 0) {
     if (left) {
       slotBarShown[k - 1] = slotBarImages[kOn];
-      SaveGameToSlot((slotPageNumber - 1) * 10 + k);
+      // A failed save leaves the place as it was.
+      if (SaveGameToSlot((slotPageNumber - 1) * 10 + k)) slotHasData[k - 1] = true;
       lastInputTime = Now();
       inputLock = true;
-      slotHasData[k - 1] = true;
     } else {
       slotBarShown[k - 1] = slotBarImages[kOver];
       hoveredControl = k;

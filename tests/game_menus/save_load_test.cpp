@@ -1,6 +1,17 @@
 // Saving a story into a slot, loading it back, the slot pages, and the resume replay.
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
 #include <regex>
+#include <thread>
 
 #include "backlog.h"
 #include "cockpit.h"
@@ -62,9 +73,61 @@ class SaveLoadTest : public MenuTest {
     ASSERT_TRUE(Dir().WritePicture("save/kari.png", 16, 9, 0xFF00FF00));
   }
 
+  // A second state of the same story that differs from BuildStory's in every
+  // row a save writes (and in the thumbnail).
+  static void ChangeStory() {
+    scriptState.currentLine = 9;
+    CopyBounded(windowLines[0], "changed");
+    battleState.tag2 = 8;
+    runFlag = true;
+    pastFlag = false;
+    ASSERT_EQ(RegisterCharaImage(5, "chara/a.png"), 0);
+    spriteSlots[4].x = 300;
+    ASSERT_TRUE(Dir().WritePicture("save/kari.png", 16, 9, 0xFFFF0000));
+  }
+
+  // Everything one save of `slot` writes: its rows, the read progress and the
+  // thumbnail file.
+  static std::string SlotState(int slot) {
+    const std::string n = std::to_string(slot);
+    std::string state;
+    for (const std::string& sql :
+         {"SELECT * FROM t_save WHERE id = " + n, "SELECT * FROM t_save_detail WHERE id = " + n,
+          "SELECT * FROM t_usa WHERE sv_id = " + n, "SELECT * FROM t_effect WHERE svId = " + n,
+          "SELECT * FROM t_gnode WHERE saveNo = " + n + " ORDER BY id",
+          "SELECT * FROM t_gvnode WHERE saveNo = " + n + " ORDER BY id",
+          std::string("SELECT * FROM t_scenario ORDER BY scriptName")}) {
+      for (const auto& row : Dir().QueryRows(sql)) {
+        for (const std::string& value : row) state += value + "|";
+        state += "\n";
+      }
+    }
+    return state + Dir().ReadFile("save/save" + n + ".png");
+  }
+
+  // The files in save/ other than the screen picture and the slot thumbnails.
+  static std::vector<std::string> StrayFiles() {
+    std::vector<std::string> stray;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir().File("save"))) {
+      const std::string name = entry.path().filename().string();
+      if (name != "kari.png" && !std::regex_match(name, std::regex(R"(save\d+\.png)")))
+        stray.push_back(name);
+    }
+    return stray;
+  }
+
   static std::string Text(const std::string& sql) { return Dir().QueryText(sql); }
   static long long Int(const std::string& sql) { return Dir().QueryInt(sql); }
 };
+
+bool SameRecord(const SaveRecord& a, const SaveRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Whether the diagnostics, printed one after another, hold this text.
+bool Printed(const PrintLog& log, const std::string& text) {
+  std::string all;
+  for (const std::string& line : log.lines()) all += line;
+  return all.find(text) != std::string::npos;
+}
 
 TEST_F(SaveLoadTest, SaveWritesTheSlotRowsAndLoadRestoresTheStory) {
   BuildStory();
@@ -147,11 +210,37 @@ TEST_F(SaveLoadTest, SavedLinesAndCentreModeOffStoreWhatLoadingReadsBack) {
   ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
   scriptState.currentLine = 121;   // past the script's end: used unchanged
   CopyBounded(windowLines[0], "only");
+  // Every node row of slot 10 holds something else before the save; the
+  // stage has a picture in its first and its last entry.
+  ASSERT_TRUE(Dir().Exec("UPDATE t_gnode SET nodeId = 99, graphName = 'stale' WHERE saveNo = 10;"
+                         "UPDATE t_gvnode SET graphId = 99, nodeId = 99, bright = 99, x = 99, y = 99, "
+                         "orgx = 99, orgy = 99, mode = 99 WHERE saveNo = 10;"));
+  charaImages[0] = {4, 0, "chara/a.png"};
+  charaImages[19] = {7, 0, "chara/b.png"};
+  spriteSlots[0] = {4, 1, 0, 10, 20, 0, 0, 128, 0};
+  spriteSlots[19] = {7, 20, 0, -5, 40, 0, 0, 255, 2};
+  spriteOrgX[19] = 33;
   SaveGameToSlot(10);
   EXPECT_EQ(Text("SELECT ruby || ruby2 || ruby3 FROM t_save_detail WHERE id = 10"), "nullnullnull");
   EXPECT_EQ(Int("SELECT centerWhiteFlg IS NULL FROM t_save_detail WHERE id = 10"), 1);
   EXPECT_EQ(Int("SELECT arm_flg FROM t_usa WHERE sv_id = 10"), 0);
-  EXPECT_EQ(Int("SELECT count(*) FROM t_gvnode WHERE saveNo = 10 AND id BETWEEN 181 AND 200"), 20);
+  // Node i of slot 10 is row 181 + i of both tables, written from entry i.
+  std::vector<std::vector<std::string>> nodes, visible;
+  for (int i = 0; i < kStageSlots; ++i) {
+    const CharaImageEntry& e = charaImages[i];
+    const SpriteSlot& p = spriteSlots[i];
+    nodes.push_back({std::to_string(181 + i), std::to_string(e.id), e.id != 0 ? e.file : ""});
+    visible.push_back({std::to_string(181 + i), std::to_string(p.slot), std::to_string(p.imageId),
+                       std::to_string(p.alpha), std::to_string(p.x), std::to_string(p.y),
+                       std::to_string(spriteOrgX[i]), std::to_string(spriteOrgY[i]),
+                       std::to_string(p.state)});
+  }
+  EXPECT_EQ(Dir().QueryRows("SELECT id, nodeId, graphName FROM t_gnode WHERE saveNo = 10 ORDER BY id"), nodes);
+  EXPECT_EQ(Dir().QueryRows("SELECT id, graphId, nodeId, bright, x, y, orgx, orgy, mode FROM t_gvnode "
+                            "WHERE saveNo = 10 ORDER BY id"),
+            visible);
+  EXPECT_EQ(nodes[19][2], "chara/b.png");
+  EXPECT_EQ(visible[19][4], "-5");
   EXPECT_EQ(slotPage[9].line, 120);
 
   ResetGlobals();
@@ -164,35 +253,203 @@ TEST_F(SaveLoadTest, SavedLinesAndCentreModeOffStoreWhatLoadingReadsBack) {
   EXPECT_FALSE(rubyFlag);
 }
 
-TEST_F(SaveLoadTest, AFailedStepLeavesTheRestOfTheSlotAsItWas) {
+// A save that fails at any step, including its commit, writes nothing: the
+// slot's rows, its thumbnail file, the page record and the shown picture are
+// those of the save before it.
+TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
+  auto failOn = [](const char* table) {
+    return std::string("CREATE TRIGGER fail BEFORE UPDATE ON ") + table +
+           " BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
+  };
   struct Case {
-    const char* table;
-    bool saveRowWritten;    // t_save (its own statement)
-    bool detailWritten;     // inside the transaction
-    bool effectWritten;     // its own transaction afterwards
+    std::string name;
+    std::string damage;        // run on the database after the first save
+    bool holdReader = false;   // another connection reads while the save commits
     const char* message;
   } cases[] = {
-      {"t_save", false, false, false, "セーブ失敗したみたいだ"},
-      {"t_usa", true, false, true, "失敗したみたいだ"},
-      {"t_gvnode", true, false, true, "Visibleの保存に失敗したみたいだ"},
+      {"t_save fails", failOn("t_save"), false, "セーブ失敗したみたいだ    19\n"},
+      {"t_save row missing", "DELETE FROM t_save WHERE id = 4", false, "セーブ失敗したみたいだ    101\n"},
+      {"t_save_detail fails", failOn("t_save_detail"), false, "detail の保存は失敗したみたいだ\n"},
+      {"t_usa row missing", "DELETE FROM t_usa WHERE sv_id = 4", false, "usaArmer の保存は失敗したみたいだ\n"},
+      {"t_gnode row missing", "DELETE FROM t_gnode WHERE id = 75", false, "Graphicの保存に失敗したみたいだ"},
+      {"t_gvnode fails", failOn("t_gvnode"), false, "Visibleの保存に失敗したみたいだ"},
+      {"t_scenario fails", failOn("t_scenario"), false, "そもそもの原因はここだったんだね"},
+      {"t_effect row missing", "DELETE FROM t_effect WHERE svId = 4", false, "急ぎで作るからこんなことになるんだ"},
+      {"commit refused", "", true, "セーブ失敗したみたいだ    5\n"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     ResetAll();
-    ASSERT_TRUE(Dir().Exec(std::string("CREATE TRIGGER fail BEFORE UPDATE ON ") + c.table +
-                           " BEGIN SELECT RAISE(ABORT, 'disk full'); END;"));
-    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
-    scriptState.currentLine = 4;
-    CopyBounded(windowLines[0], "saved text");
-    ASSERT_EQ(RegisterCharaImage(1, "chara/a.png"), 0);
-    runFlag = true;
+    ASSERT_TRUE(Dir().Exec("INSERT INTO t_scenario VALUES ('./script/maf.rvk5', 1)"));
+    BuildStory();
+    ASSERT_TRUE(SaveGameToSlot(4));
+    if (!c.damage.empty()) {
+      ASSERT_TRUE(Dir().Exec(c.damage));
+    }
+    const std::string before = SlotState(4);
+    const SaveRecord record = slotPage[3];
+    const GraphHandle picture = slotThumbnail[3];
+    ChangeStory();
+
+    sqlite3* reader = nullptr;
+    if (c.holdReader) {
+      ASSERT_EQ(sqlite3_open(Dir().Description().string().c_str(), &reader), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t_save;", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
     PrintLog log;
-    SaveGameToSlot(4);
-    EXPECT_EQ(Int("SELECT line FROM t_save WHERE id = 4") == 3, c.saveRowWritten) << c.table;
-    EXPECT_EQ(Text("SELECT message FROM t_save_detail WHERE id = 4") == "saved text", c.detailWritten) << c.table;
-    EXPECT_EQ(Int("SELECT nodeId FROM t_gnode WHERE id = 61"), 0) << c.table;
-    EXPECT_EQ(Int("SELECT dash FROM t_effect WHERE svId = 4") == 1, c.effectWritten) << c.table;
-    EXPECT_EQ(slotThumbnail[3], 0) << c.table;
-    EXPECT_TRUE(log.Contains(c.message)) << c.table;
+    EXPECT_FALSE(SaveGameToSlot(4));
+    sqlite3_close(reader);
+
+    EXPECT_TRUE(SlotState(4) == before);
+    EXPECT_TRUE(SameRecord(slotPage[3], record));
+    EXPECT_EQ(slotThumbnail[3], picture);
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(Printed(log, c.message)) << c.message;
+  }
+}
+
+namespace {
+
+int g_databaseCalls = 0;
+int g_killAtCall = 0;
+
+void CountDatabaseCall() { ++g_databaseCalls; }
+void KillAtChosenCall() {
+  if (++g_databaseCalls == g_killAtCall) raise(SIGKILL);
+}
+
+}  // namespace
+
+// A save killed at any moment: before each of its SQLite calls in turn, and
+// at random moments. The database stays whole and the slot holds the save
+// before it or the new one, rows and thumbnail together.
+TEST_F(SaveLoadTest, AKilledSaveLeavesTheOldSlotOrTheNewOne) {
+  ASSERT_TRUE(Dir().Exec("INSERT INTO t_scenario VALUES ('./script/maf.rvk5', 1)"));
+  BuildStory();
+  SaveGameToSlot(7);
+  const std::string oldState = SlotState(7);
+  const std::string oldDatabase = Dir().ReadFile("Description");
+  const std::string oldPicture = Dir().ReadFile("save/save7.png");
+  ASSERT_FALSE(oldPicture.empty());
+  ChangeStory();
+  const std::string newPicture = Dir().ReadFile("save/kari.png");
+
+  auto restoreOldSlot = [&] {
+    std::filesystem::remove(Dir().File("Description-journal"));
+    ASSERT_TRUE(Dir().WriteFile("Description", oldDatabase));
+    std::filesystem::remove_all(Dir().File("save"));
+    ASSERT_TRUE(Dir().WriteFile("save/save7.png", oldPicture));
+    ASSERT_TRUE(Dir().WriteFile("save/kari.png", newPicture));
+  };
+
+  // The whole save once, counting its calls.
+  g_databaseCalls = 0;
+  saveDatabaseCallHook = CountDatabaseCall;
+  SaveGameToSlot(7);
+  saveDatabaseCallHook = nullptr;
+  const int calls = g_databaseCalls;
+  const std::string newState = SlotState(7);
+  ASSERT_NE(newState, oldState);
+  ASSERT_GT(calls, 45);
+
+  // Runs one save in a child; `stop` ends it (or not). True when the slot
+  // then holds the new save.
+  std::chrono::steady_clock::duration childLife{};
+  auto saveInChild = [&](const std::function<void(pid_t)>& stop, const std::string& what) {
+    restoreOldSlot();
+    std::fflush(nullptr);
+    const auto forked = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      SaveGameToSlot(7);
+      _exit(0);
+    }
+    stop(child);
+    int status = 0;
+    waitpid(child, &status, 0);
+    childLife = std::chrono::steady_clock::now() - forked;
+    EXPECT_EQ(Text("PRAGMA integrity_check"), "ok") << what;
+    const std::string state = SlotState(7);
+    EXPECT_TRUE(state == oldState || state == newState) << what;
+    return state == newState;
+  };
+
+  std::vector<bool> savedWhenKilledAt;
+  for (int k = 1; k <= calls; ++k) {
+    g_databaseCalls = 0;
+    g_killAtCall = k;
+    saveDatabaseCallHook = KillAtChosenCall;
+    savedWhenKilledAt.push_back(saveInChild([](pid_t) {}, "killed before call " + std::to_string(k)));
+    saveDatabaseCallHook = nullptr;
+  }
+  // Old up to the commit, new from then on.
+  EXPECT_FALSE(savedWhenKilledAt.front());
+  EXPECT_TRUE(savedWhenKilledAt.back());
+  EXPECT_TRUE(std::is_sorted(savedWhenKilledAt.begin(), savedWhenKilledAt.end()));
+
+  // Random moments within the life of a child that saves to the end.
+  EXPECT_TRUE(saveInChild([](pid_t) {}, "not killed"));
+  const auto span = std::chrono::duration_cast<std::chrono::microseconds>(childLife).count() + 1;
+  std::mt19937 random(7);
+  for (int i = 0; i < 6; ++i) {
+    const auto delay = std::chrono::microseconds(random() % span);
+    saveInChild(
+        [delay](pid_t child) {
+          std::this_thread::sleep_for(delay);
+          kill(child, SIGKILL);
+        },
+        "killed after " + std::to_string(delay.count()) + " us");
+  }
+}
+
+// A save into a slot whose row is missing, or into a damaged database, is
+// not shown as made: the place, its record and its picture stay as they were.
+TEST_F(SaveLoadTest, AFailedSaveOnTheSaveScreenLeavesThePlaceAsItWas) {
+  struct Case {
+    const char* name;
+    bool damaged;   // else slot 3's t_save row is missing
+  } cases[] = {{"missing row", false}, {"damaged database", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    BuildStory();
+    if (c.damaged) {
+      // An earlier save is shown in place 3; then the file is overwritten.
+      ASSERT_TRUE(SaveGameToSlot(3));
+      LoadSaveSlotPage(0);
+      ASSERT_TRUE(slotHasData[2]);
+      ASSERT_TRUE(Dir().WriteFile("Description", std::string(8192, 'x')));
+    } else {
+      ASSERT_TRUE(Dir().Exec("DELETE FROM t_save WHERE id = 3"));
+    }
+    ChangeStory();
+    const SaveRecord record = slotPage[2];
+    const bool filled = slotHasData[2];
+    const GraphHandle picture = slotThumbnail[2];
+    const std::string thumbnail = Dir().ReadFile("save/save3.png");
+    const std::string database = Dir().ReadFile("Description");
+
+    PrintLog log;
+    currentScene = kSceneSave;
+    WithFrames(
+        [](kit::test::Frame& f) {
+          if (f.index == 2) f.Click(Px(500), Px(520));   // place 3
+          if (f.index == 8) {
+            f.SetMouse(5, 5);
+            f.SetButtons(2);
+          }
+        },
+        [] { RunSaveScreen(); });
+
+    EXPECT_TRUE(log.Contains("セーブ失敗したみたいだ"));
+    EXPECT_EQ(slotHasData[2], filled);
+    EXPECT_TRUE(SameRecord(slotPage[2], record));
+    EXPECT_EQ(slotThumbnail[2], picture);
+    EXPECT_EQ(Dir().ReadFile("save/save3.png"), thumbnail);
+    EXPECT_EQ(Dir().ReadFile("Description"), database);
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
+    ReleaseSaveLoadScreenImages();
   }
 }
 
