@@ -1,6 +1,8 @@
 // Loading a saved game and resuming.
 #include "load_game.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -46,8 +48,51 @@ enum SlotColumn : int {
   kColViewpoint = 42, kColAlert = 43, kColCg = 44,
 };
 
-// A replay that jumps back on itself stops after this many lines.
-constexpr long kReplayLineBudget = 10L * kScriptMaxLines;
+// What the replay does with a line, by its command word.
+enum class ReplayStep { kRun, kPassOver, kStop };
+
+ReplayStep ReplayStepFor(const char* line) {
+  SplitLine(line, fieldTokens, ",", 1);
+  // The route's end and a switch to another script are left to the story:
+  // running forward from either cannot reach the record's line.
+  if (ScriptFieldIs(0, "@@end") || ScriptFieldIs(0, "@@nescript")) return ReplayStep::kStop;
+  // The opening movie was seen when its line first ran.
+  if (ScriptFieldIs(0, "@@op")) return ReplayStep::kPassOver;
+  return ReplayStep::kRun;
+}
+
+// Runs the loaded script from its current line up to line `last`, stopping
+// before a line that ends the route or switches the script, after a line
+// that changes the scene, and after one pass over the script (a jump back
+// inside the replayed lines would otherwise repeat without end).
+void ReplayScriptTo(int last) {
+  const Scene scene = currentScene;
+  int budget = scriptState.lineCount;
+  while (scriptState.currentLine <= last && IsScriptLine(scriptState, scriptState.currentLine)) {
+    const char* line = scriptState.lines[scriptState.currentLine];
+    const ReplayStep step = ReplayStepFor(line);
+    if (step == ReplayStep::kStop || budget-- <= 0) {
+      GamePrint("再現はここまでにしておくね(%d行目)\n", scriptState.currentLine);
+      return;
+    }
+    if (step == ReplayStep::kRun) ExecuteScriptLine(line, &scriptState);
+    scriptState.currentLine += 1;
+    if (currentScene != scene) return;
+  }
+}
+
+// The stored line of a slot, as the line the story runs next: the one
+// after it, kept within the script's line limit when the value is damaged.
+int LineAfter(int saved) {
+  if (saved < 0) return 0;
+  if (saved >= kScriptMaxLines - 1) return kScriptMaxLines;
+  return saved + 1;
+}
+
+void PutLittleEndian(unsigned char* out, int value) {
+  const auto bits = static_cast<unsigned>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
 
 void ReloadGraph(GraphHandle& handle, const char* file) {
   if (handle > 0) DeleteKitHandle(handle, 0);
@@ -256,7 +301,7 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   char scriptPath[kScriptLineSize];
   ColumnTextUtf16ToSjis(st, kColScript, scriptPath, sizeof scriptPath);
   LoadScript(scriptPath, state);
-  state->currentLine = ColumnInt(st, kColLine) + 1;
+  state->currentLine = LineAfter(ColumnInt(st, kColLine));
   char name[21];
   ColumnTextUtf16ToSjis(st, kColName, name, sizeof name);
   char lines[3][kMessageLineSize];
@@ -317,47 +362,24 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   CloseGameDatabase(db);
 }
 
-void ResumeFromSaveFile() {
+bool ResumeFromSaveFile() {
   std::FILE* file = std::fopen(kResumeFilePath, "rb");
   if (file == nullptr) {
     GamePrint("セーブファイルを開けなかったみたいだ...\n");
-    return;
+    return false;
   }
   replaying = true;
   SetViewpoint(0);
 
   unsigned char record[kResumeRecordBytes];
   const std::size_t got = std::fread(record, 1, sizeof record, file);
-  // The first four fields of the record; a short file fills what it has.
-  if (got >= 4) {
-    resumeRecord.line = static_cast<int>(static_cast<unsigned>(record[0]) |
-                                         static_cast<unsigned>(record[1]) << 8 |
-                                         static_cast<unsigned>(record[2]) << 16 |
-                                         static_cast<unsigned>(record[3]) << 24);
-  }
-  if (got > 4) {
-    const std::size_t textBytes = (got < kResumeRecordReadBytes ? got : kResumeRecordReadBytes) - 4;
-    std::memcpy(reinterpret_cast<unsigned char*>(&resumeRecord) + 4, record + 4, textBytes);
-  }
-  // Texts of a damaged file may lack their NUL: each ends within its field.
-  resumeRecord.scriptName[sizeof resumeRecord.scriptName - 1] = '\0';
-  resumeRecord.name[sizeof resumeRecord.name - 1] = '\0';
-  resumeRecord.message[sizeof resumeRecord.message - 1] = '\0';
+  ReadResumeRecord(record, got, resumeRecord);
   GamePrint("セーブデータを読み込んでみようか\n");
   GamePrint("行数は%d ファイルパスは%s\n", resumeRecord.line, SjisForPrint(resumeRecord.scriptName));
   GamePrint("キャラ名：%s %s\n", SjisForPrint(resumeRecord.name), SjisForPrint(resumeRecord.message));
 
   LoadScript(resumeRecord.scriptName, &scriptState);
-  long budget = kReplayLineBudget;
-  while (scriptState.currentLine <= resumeRecord.line &&
-         IsScriptLine(scriptState, scriptState.currentLine)) {
-    if (budget-- <= 0) {
-      GamePrint("replay stopped at line %d\n", scriptState.currentLine);
-      break;
-    }
-    ExecuteScriptLine(scriptState.lines[scriptState.currentLine], &scriptState);
-    scriptState.currentLine += 1;
-  }
+  ReplayScriptTo(resumeRecord.line);
   std::fclose(file);
   typeCharIndex = lastLineLength;
   typeLineIndex = lastLineIndex;
@@ -371,4 +393,50 @@ void ResumeFromSaveFile() {
   resumeRecord.scriptName[0] = '\0';
   resumeRecord.month = 0;
   resumeRecord.day = 0;
+  return true;
+}
+
+void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& record) {
+  if (size >= 4) {
+    record.line = static_cast<int>(static_cast<unsigned>(bytes[0]) |
+                                   static_cast<unsigned>(bytes[1]) << 8 |
+                                   static_cast<unsigned>(bytes[2]) << 16 |
+                                   static_cast<unsigned>(bytes[3]) << 24);
+  }
+  if (size > kResumeScriptOffset) {
+    const std::size_t end = size < kResumeRecordReadBytes ? size : kResumeRecordReadBytes;
+    std::memcpy(reinterpret_cast<unsigned char*>(&record) + kResumeScriptOffset,
+                bytes + kResumeScriptOffset, end - kResumeScriptOffset);
+  }
+  // Texts of a damaged file may lack their NUL: each ends within its field.
+  record.scriptName[sizeof record.scriptName - 1] = '\0';
+  record.name[sizeof record.name - 1] = '\0';
+  record.message[sizeof record.message - 1] = '\0';
+}
+
+bool WriteResumeFile(const SaveRecord& record) {
+  unsigned char bytes[kResumeRecordBytes] = {};
+  PutLittleEndian(bytes, record.line);
+  auto* text = reinterpret_cast<char*>(bytes);
+  CopyBounded(text + kResumeScriptOffset, sizeof record.scriptName, record.scriptName);
+  CopyBounded(text + kResumeNameOffset, sizeof record.name, record.name);
+  CopyBounded(text + kResumeMessageOffset, sizeof record.message, record.message);
+
+  std::FILE* file = std::fopen(kResumeTempPath, "wb");
+  bool written = file != nullptr && std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes &&
+                 std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+  if (file != nullptr && std::fclose(file) != 0) written = false;
+  if (written && std::rename(kResumeTempPath, kResumeFilePath) != 0) written = false;
+  if (!written) {
+    std::remove(kResumeTempPath);
+    GamePrint("再開用のファイルを書けなかったみたいだ... %s\n", kResumeFilePath);
+  }
+  return written;
+}
+
+bool ResumeFileExists() {
+  std::FILE* file = std::fopen(kResumeFilePath, "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
 }

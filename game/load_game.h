@@ -1,19 +1,41 @@
 // Loading a saved slot, and resuming from the resume file.
 #pragma once
 
+#include <cstddef>
+
 struct ScriptState;
+struct SaveRecord;
 
 // Set only while ResumeFromSaveFile replays script lines.
 extern bool replaying;
 
 // The resume file "./save/save00.dat": one record of 2712 bytes whose first
 // 2078 bytes are line (i32 little-endian), script path (2000), speaker name
-// (21) and first message line (53).
+// (21) and first message line (53), each text NUL-terminated within its
+// field; the rest is reserved (zeros). It is written to a temporary file
+// first and then renamed over the old one.
 inline constexpr char kResumeFilePath[] = "./save/save00.dat";
+inline constexpr char kResumeTempPath[] = "./save/save00.tmp";
 inline constexpr int kResumeRecordBytes = 2712;
 inline constexpr int kResumeRecordReadBytes = 2078;
+inline constexpr int kResumeScriptOffset = 4;
+inline constexpr int kResumeNameOffset = 2004;
+inline constexpr int kResumeMessageOffset = 2025;
 
 // Restores the story saved in slot 1..100.
 void LoadGameFromSlot(ScriptState* state, int slot);
-// Replays the resume file's script up to its line.
-void ResumeFromSaveFile();
+// Loads the resume file's script and replays it up to the record's line, or
+// up to where running forward cannot reach that line (see load_game.cpp).
+// False when there is no file to read (nothing changed), true once its
+// record was read.
+bool ResumeFromSaveFile();
+// Takes the bytes of a resume file (at most the first 2078 are used) into
+// the first four fields of record; a short file fills what it has, and every
+// text ends within its field.
+void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& record);
+// Writes line, script path, name and message of record as the resume file.
+// False (with a diagnostic) when it could not be written; the old file then
+// stays as it was.
+bool WriteResumeFile(const SaveRecord& record);
+// Whether a resume file is there to read.
+bool ResumeFileExists();

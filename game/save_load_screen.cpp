@@ -225,6 +225,10 @@ Scene RunLoadScreen() {
     }
   }
   if (loadChosen) {
+    // The click that chose the slot may still be held: the story waits for
+    // its release, as it does after the title.
+    inputLock = true;
+    lastInputTime = Now();
     currentScene = kSceneStory;
     ClearDrawTarget(0);
     return kSceneStory;

@@ -8,6 +8,7 @@
 #include "interpreter.h"
 #include "kit/kit.h"
 #include "kit/winapi.h"
+#include "load_game.h"
 #include "main_loop.h"
 #include "message_window.h"
 #include "save_game.h"
@@ -175,6 +176,11 @@ void QuickReturnToTitle() {
   GamePrint("スタート画面に戻ってみようか\n");
   storyStopped = true;
   SaveGameToSlot(0);
+  // The record also goes to the resume file, with the message's first line,
+  // so that '@' on the title returns here in a later run too.
+  SaveRecord record = resumeRecord;
+  CopyBounded(record.message, windowLines[0]);
+  WriteResumeFile(record);
   GamePrint("nowScript is %s %s\n", SjisForPrint(scriptState.name),
             SjisForPrint(resumeRecord.scriptName));
   ReturnToTitle();

@@ -116,7 +116,9 @@ void HandleTitleKeys(TitleRun& run) {
 
   const int now = GetMillisecondCounter();
   bool moved = false;
-  if (KeyDown(kit::kKeyAt) && storyStopped) {
+  if (KeyDown(kit::kKeyAt) && (storyStopped || ResumeFileExists())) {
+    // Back into the story that was left, in this run or an earlier one.
+    storyStopped = true;
     currentScene = kSceneStory;
   } else if (KeyDown(kit::kKeyDown) || wheel < 0) {
     if (now - lastInputTime > 250) {
@@ -194,8 +196,9 @@ Scene EndFromTitle() {
 }
 
 Scene LeaveTitle(TitleRun& run) {
+  bool resumed = false;
   if (storyStopped) {
-    ResumeFromSaveFile();
+    resumed = ResumeFromSaveFile();
     storyStopped = false;
   }
   lastInputTime = GetMillisecondCounter();
@@ -210,7 +213,8 @@ Scene LeaveTitle(TitleRun& run) {
   titleBgm = 0;
   SetMouseCursorVisible(customCursorOn ? 0 : 1);
   SetBlendMode(0, 0);
-  if (currentScene == kSceneStory) LoadScript("./script/maf.rvk5", &scriptState);
+  // A resume goes on with the script it replayed; otherwise the story starts.
+  if (currentScene == kSceneStory && !resumed) LoadScript("./script/maf.rvk5", &scriptState);
   return currentScene;
 }
 

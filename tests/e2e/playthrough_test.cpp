@@ -129,7 +129,8 @@ class Player {
       }
     }
     if (result.quickReturned && !result.resumed) {
-      if (sceneFrames_ % 40 == 20) f.Tap(kit::kKeyAt);
+      // A short press: held on into the story, '@' would leave it again.
+      if (sceneFrames_ % 40 == 20) f.Tap(kit::kKeyAt, 0);
       return;
     }
     if (sceneFrames_ % 40 == 20) {

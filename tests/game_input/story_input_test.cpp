@@ -1,6 +1,10 @@
 // The story's per-frame input: the latch, advancing, the guard box, skip and
 // auto, the wheel, hiding the window, the key commands and the cursor upkeep.
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "backlog.h"
 #include "choices.h"
@@ -9,6 +13,7 @@
 #include "main_loop.h"
 #include "message_window.h"
 #include "screenshot.h"
+#include "script.h"
 #include "settings.h"
 #include "sound.h"
 #include "story_input.h"
@@ -313,12 +318,36 @@ TEST_F(StoryInputTest, ShiftSHeldTakesAScreenshotEvery350Ms) {
 }
 
 TEST_F(StoryInputTest, AtSignReturnsToTheTitleOnce) {
+  namespace fs = std::filesystem;
+  fs::create_directories("save");
+  std::strcpy(scriptState.name, "./script/maf.rvk5");
+  scriptState.currentLine = 13;
+  std::strcpy(windowName, "Ann");
+  std::strcpy(windowLines[0], "the first line");
   inputLock = true;
   waitForClick = 1;
   StoryFrame(WithKey(kit::kKeyAt));
   EXPECT_EQ(currentScene, kSceneTitle);
   EXPECT_EQ(returnScene, kSceneStory);
   EXPECT_TRUE(storyStopped);
+  // The resume record, in the resume file's layout.
+  std::ifstream file("save/save00.dat", std::ios::binary);
+  const std::string record((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(record.size(), 2712u);
+  EXPECT_EQ(record.substr(0, 4), std::string("\x0C\0\0\0", 4));
+  EXPECT_STREQ(record.c_str() + 4, "./script/maf.rvk5");
+  EXPECT_STREQ(record.c_str() + 2004, "Ann");
+  EXPECT_STREQ(record.c_str() + 2025, "the first line");
+  EXPECT_EQ(record.find_first_not_of('\0', 2078), std::string::npos);
+  EXPECT_FALSE(fs::exists("save/save00.tmp"));
+
+  // Without the save folder the story still returns to the title.
+  fs::remove_all("save");
+  ResetStory();
+  PrintLog log;
+  StoryFrame(WithKey(kit::kKeyAt));
+  EXPECT_EQ(currentScene, kSceneTitle);
+  EXPECT_TRUE(log.Contains("再開用のファイルを書けなかったみたいだ"));
 
   ResetStory();
   storyStopped = true;

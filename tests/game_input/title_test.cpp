@@ -8,6 +8,7 @@
 #include "input_env.h"
 #include "kit/kit.h"
 #include "main_loop.h"
+#include "message_window.h"
 #include "screenshot.h"
 #include "script.h"
 #include "story_input.h"
@@ -43,6 +44,7 @@ void WriteTitlePictures(GameDir& dir) {
 // Globals an earlier run in this process may have left behind.
 void FreshTitleState() {
   storyStopped = false;
+  waitForClick = 0;
   lastInputTime = 0;
   screenshotIdle = true;
 }
@@ -104,6 +106,57 @@ TEST(TitleScreen, ItemsOpenTheirScenes) {
     if (c.item == 0) {
       EXPECT_TRUE(log.Contains("スクリプト./script/maf.rvk5を読み込めなかった"));
     }
+  }
+}
+
+// '@' on the title goes back into the story the resume file records, in the
+// run that left it or a later one; without the file it starts the story.
+TEST(TitleScreen, AtSignResumesTheRecordedStoryOrStarts) {
+  struct Case {
+    const char* name;
+    bool file;            // a resume file: side.rvk5 at line 1
+    bool stopped;         // the story was left by '@' in this run
+    Scene scene;          // the scene the title leaves for
+    const char* script;   // the script then loaded
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"file from an earlier run", true, false, kSceneStory, "./script/side.rvk5", "one"},
+      {"file, story left in this run", true, true, kSceneStory, "./script/side.rvk5", "one"},
+      {"no file, story left", false, true, kSceneStory, "./script/maf.rvk5", "start"},
+      {"no file, nothing left", false, false, kSceneTitle, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameDir dir("title-resume");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", {"@@message,start", "@@message,next"}));
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/side.rvk5", {"@@message,zero", "@@message,one", "@@message,two"}));
+    if (c.file) {
+      std::string record(2712, '\0');
+      record[0] = 1;
+      const std::string path = "./script/side.rvk5";
+      record.replace(4, path.size(), path);
+      ASSERT_TRUE(dir.WriteFile("save/save00.dat", record));
+    }
+    std::vector<Scene> scenes;
+    PrintLog log;
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      if (f.index == 0) {
+        FreshTitleState();
+        storyStopped = c.stopped;
+        scriptState.name[0] = '\0';
+        windowLines[0][0] = '\0';
+      }
+      if (scenes.empty() || scenes.back() != currentScene) scenes.push_back(currentScene);
+      if (f.index == 8) f.Tap(kit::kKeyAt, 0);   // a short press: the story takes '@' too
+      if (f.index == 40) f.CloseWindow();
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    EXPECT_EQ(scenes.back(), c.scene);
+    EXPECT_STREQ(scriptState.name, c.script);
+    EXPECT_STREQ(windowLines[0], c.shown);
+    EXPECT_EQ(log.Contains("セーブファイルを開けなかったみたいだ..."), !c.file && c.stopped);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "kit/kit.h"
 #include "load_game.h"
 #include "main_loop.h"
+#include "media_fixtures.h"
 #include "menu_env.h"
 #include "message_window.h"
 #include "save_game.h"
@@ -523,6 +524,19 @@ TEST_F(SaveLoadTest, LoadedEffectFlagsDecideTheScreenEffect) {
   }
 }
 
+// A damaged line value loads within the script's line limit.
+TEST_F(SaveLoadTest, ADamagedSavedLineStaysWithinTheScriptLimit) {
+  for (auto [stored, currentLine] : {std::pair{2147483647LL, kScriptMaxLines},
+                                     {-2147483648LL, 0}, {-7LL, 0}, {29999LL, kScriptMaxLines}}) {
+    ResetAll();
+    ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = " + std::to_string(stored) +
+                           ", scriptName = './script/maf.rvk5' WHERE id = 2"));
+    LoadGameFromSlot(&scriptState, 2);
+    EXPECT_EQ(scriptState.currentLine, currentLine) << stored;
+    EXPECT_EQ(scriptState.lineCount, 11);
+  }
+}
+
 TEST_F(SaveLoadTest, AMissingSlotRowRestoresNothing) {
   ASSERT_TRUE(Dir().Exec("DELETE FROM t_usa WHERE sv_id = 5"));
   CopyBounded(windowLines[0], "kept?");
@@ -608,6 +622,48 @@ TEST_F(ResumeTest, AMissingOrShortFileIsHandled) {
   ResumeFromSaveFile();
   EXPECT_EQ(scriptState.currentLine, 3);
   EXPECT_STREQ(windowLines[0], "text 2");
+}
+
+// A replay that cannot reach its line by running forward ends at once: the
+// story goes on from where it stopped, and nothing is shown twice.
+TEST_F(ResumeTest, TheReplayEndsAtTheRouteEndAScriptSwitchOrAfterOnePass) {
+  media_fixtures::MovieSpec movie;
+  movie.frames = 4;
+  movie.audio = media_fixtures::AudioCodec::None;
+  ASSERT_TRUE(media_fixtures::WriteBytes(Dir().File("09/Opening.mp4"), media_fixtures::MakeMp4(movie)));
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/ended.rvk5", {"@@message,last", "@@end", "@@message,past the end"}));
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/branch.rvk5",
+                                    {"@@message,before", "@@nescript,./script/side.rvk5", "@@message,after"}));
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/side.rvk5", {"@@message,side", "@@end"}));
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/loop.rvk5", {"@@message,again", "@@goto,nowhere", "@@message,never"}));
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/opening.rvk5", {"@@op", "@@message,after the movie"}));
+  struct Case {
+    const char* path;
+    int line;
+    int currentLine;   // the line the story runs next
+    const char* shown;
+    int jumps;         // "@@goto" lines run
+  } cases[] = {
+      {"./script/ended.rvk5", 2, 1, "last", 0},        // "@@end" is left to the story
+      {"./script/branch.rvk5", 77, 1, "before", 0},    // so is the switch to another script
+      {"./script/loop.rvk5", 77, 1, "again", 2},       // one pass: three lines run
+      {"./script/opening.rvk5", 1, 2, "after the movie", 0},   // the movie is not shown again
+  };
+  for (const Case& c : cases) {
+    ResetGlobals();
+    movieHandle = 0;
+    WriteResumeFile(c.line, c.path);
+    PrintLog log;
+    ResumeFromSaveFile();
+    EXPECT_STREQ(scriptState.name, c.path);
+    EXPECT_EQ(scriptState.currentLine, c.currentLine) << c.path;
+    EXPECT_STREQ(windowLines[0], c.shown) << c.path;
+    EXPECT_EQ(currentScene, kSceneStory) << c.path;
+    EXPECT_EQ(movieHandle, 0) << c.path;
+    EXPECT_FALSE(log.Contains("このルートはここで終わりだよ")) << c.path;
+    EXPECT_EQ(log.Count("スクリプトエラー：指定したラベルが見つからなかったよ(1 行目)\n"), c.jumps) << c.path;
+    EXPECT_FALSE(replaying);
+  }
 }
 
 }  // namespace

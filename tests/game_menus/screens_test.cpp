@@ -102,6 +102,33 @@ TEST_F(ScreensTest, LoadScreenChoosesOnlyFilledSlots) {
   }
 }
 
+// The click that chooses a slot is an ordinary one, held about 0.15 s: it
+// brings the saved message back and does not go on to the next line.
+TEST_F(ScreensTest, TheClickThatLoadsASlotLeavesItsMessageShown) {
+  ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = 3, scriptName = './script/maf.rvk5' WHERE id = 12;"
+                         "UPDATE t_save_detail SET message = 'restored' WHERE id = 12;"));
+  for (Scene from : {kSceneStory, kSceneTitle}) {
+    ResetGlobals();
+    frameSleepMs = 30;
+    returnScene = from;   // the window's Load button or the title's Load item
+    currentScene = kSceneLoad;
+    auto [x, y] = At(500, 360);   // page 2 (the first click), place 2: slot 12
+    std::vector<Scene> scenes;
+    WithFrames(Steps{{ClickAt(322, 1007), [x, y](Frame& f) { f.Click(x, y, 5); }}},
+               [&] {
+                 for (int frame = 0; frame < 60; ++frame) {
+                   ASSERT_EQ(RunSceneFrame(), kFrameContinue);
+                   scenes.push_back(currentScene);
+                 }
+               });
+    EXPECT_EQ(scenes.front(), kSceneStory) << from;
+    EXPECT_EQ(scenes.back(), kSceneStory) << from;
+    EXPECT_EQ(scriptState.currentLine, 4) << from;
+    EXPECT_STREQ(windowLines[0], "restored") << from;
+    EXPECT_EQ(waitForClick, 1) << from;
+  }
+}
+
 // Settings controls: each sequence of clicks, then Exit, stores the row.
 TEST_F(ScreensTest, SettingsControlsChangeAndStoreTheRow) {
   const auto exitButton = ClickAt(960, 1060);
