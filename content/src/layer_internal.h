@@ -35,12 +35,6 @@ std::uint64_t PlainReadAt(FileHandle file, void* buffer, std::uint64_t bytes, st
 // A byte read of up to `bytes` at the handle's position (no 32-bit limit).
 std::uint64_t PlainReadBytes(FileHandle file, void* buffer, std::uint64_t bytes);
 
-// Maps the whole file into memory for the handle and every handle shared
-// from it afterwards; false when it cannot be mapped (reads then use pread).
-bool PlainMap(FileHandle file);
-// With a mapping: the bytes at the handle's position (up to `bytes`, the
-// count in *available), the position advanced past them. Null without one.
-const std::uint8_t* PlainMappedBytes(FileHandle file, std::uint64_t bytes, std::uint64_t* available);
 // dest = src XOR key at key position `position` (dest may equal src).
 void CopyWithArchiveKey(void* dest, const void* src, std::uint64_t size, std::int64_t position,
                         const ArchiveKey* key);

@@ -6,7 +6,6 @@
 // idle at once.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +29,6 @@ constexpr const char* kTag = "KitFile";
 struct SharedDescriptor {
   int fd;
   std::atomic<int> references;
-  const std::uint8_t* map;  // whole file, or null
-  std::uint64_t mapSize;
 };
 
 struct PlainFile {
@@ -40,7 +37,6 @@ struct PlainFile {
   std::int64_t size;
   std::uint32_t asyncFlag;
   SharedDescriptor* shared;
-  bool mapped;  // reads copy from the shared mapping
 };
 
 struct PlainFind {
@@ -130,8 +126,6 @@ FileHandle PlainOpen(const char16_t* path, std::int32_t cacheFlag, std::int32_t 
   }
   shared->fd = fd;
   new (&shared->references) std::atomic<int>(1);
-  shared->map = nullptr;
-  shared->mapSize = 0;
   f->shared = shared;
   f->size = static_cast<std::int64_t>(st.st_size);
   return reinterpret_cast<FileHandle>(f);
@@ -145,11 +139,6 @@ FileHandle PlainShare(FileHandle file) {
   f->size = from->size;
   f->shared = from->shared;
   f->shared->references.fetch_add(1);
-  // A file changed on disk since it was mapped is read with pread only: the
-  // mapping may no longer cover it.
-  struct stat st {};
-  f->mapped = f->shared->map && ::fstat(f->shared->fd, &st) == 0 &&
-              static_cast<std::uint64_t>(st.st_size) == f->shared->mapSize;
   return reinterpret_cast<FileHandle>(f);
 }
 
@@ -157,39 +146,11 @@ int PlainClose(FileHandle file) {
   PlainFile* f = AsFile(file);
   if (!f) return -1;
   if (f->shared->references.fetch_sub(1) == 1) {
-    if (f->shared->map) ::munmap(const_cast<std::uint8_t*>(f->shared->map), f->shared->mapSize);
     ::close(f->shared->fd);
     KitFree(f->shared);
   }
   KitFree(f);
   return 0;
-}
-
-bool PlainMap(FileHandle file) {
-  PlainFile* f = AsFile(file);
-  if (!f || f->size <= 0) return false;
-  if (f->shared->map) return true;
-  void* p = ::mmap(nullptr, static_cast<std::size_t>(f->size), PROT_READ, MAP_SHARED, f->shared->fd, 0);
-  if (p == MAP_FAILED) return false;
-  f->shared->map = static_cast<const std::uint8_t*>(p);
-  f->shared->mapSize = static_cast<std::uint64_t>(f->size);
-  f->mapped = true;
-  return true;
-}
-
-const std::uint8_t* PlainMappedBytes(FileHandle file, std::uint64_t bytes, std::uint64_t* available) {
-  PlainFile* f = AsFile(file);
-  *available = 0;
-  if (!f || !f->mapped) return nullptr;
-  const std::uint8_t* at = f->shared->map + f->position;
-  if (f->position >= f->size) {
-    f->eofFlag = 1;
-    return at;
-  }
-  std::uint64_t left = static_cast<std::uint64_t>(f->size - f->position);
-  *available = bytes < left ? bytes : left;
-  f->position += static_cast<std::int64_t>(*available);
-  return at;
 }
 
 std::int64_t PlainTell(FileHandle file) {

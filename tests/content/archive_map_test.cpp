@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <mutex>
@@ -280,4 +283,58 @@ TEST_F(ArchiveMapTest, ArchiveRewrittenWhileCachedIsReadSafely) {
   WriteArchive("01.rvk5", {{"Y.PNG", "y"}});
   std::string after = Read("01/x.png");
   EXPECT_TRUE(after == "<none>" || after.size() == 100000u);
+}
+
+// A stored file streamed from an archive that is cut short on disk while the
+// file is open (truncated, or replaced the way cp replaces a file). The reads
+// run in a child process so that a crash shows as a failed expectation: the
+// bytes still in the archive read as they were, the rest as zeros.
+TEST_F(ArchiveMapTest, ArchiveCutShortWhileAFileIsOpenReadsWhatIsLeft) {
+  const std::vector<std::uint8_t> payload = PictureLike(1u << 20, 5);
+  const std::size_t headerBytes = 28;  // version 5: the file's data follows the header
+  const std::size_t firstRead = 64u << 10, kept = 300000;
+  struct Cut {
+    const char* name;
+    std::function<void(const std::string&)> apply;
+    bool keepsPrefix;
+  };
+  const std::vector<Cut> cuts = {
+      {"truncated", [&](const std::string& p) { ::truncate(p.c_str(), headerBytes + kept); }, true},
+      {"replaced by a short file",
+       [](const std::string& p) { WriteBytes(p, std::vector<std::uint8_t>(100, 0x55)); }, false},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    ArchiveWriter w(ArchiveWriterOptions{});
+    w.AddFile("MOVIE.BIN", payload);
+    ASSERT_TRUE(w.WriteFile(dir_ / "01.rvk5"));
+    ReleaseUnreferencedArchives();
+    auto readAcrossTheCut = [&]() -> int {
+      const FileAccessFunctions* t = GetFileAccessFunctions();
+      FileHandle f = Open("01/movie.bin");
+      if (!f) return 10;
+      std::vector<std::uint8_t> data(payload.size(), 0xEE);
+      if (t->read(data.data(), 1, firstRead, f) != firstRead) return 11;
+      cut.apply(dir_ / "01.rvk5");
+      std::size_t done = firstRead;
+      while (done < data.size()) {
+        std::uint32_t got = t->read(data.data() + done, 1, 100000, f);
+        if (got == 0) break;
+        done += got;
+      }
+      t->close(f);
+      if (done != data.size()) return 12;  // the entry's size still holds
+      if (!std::equal(payload.begin(), payload.begin() + firstRead, data.begin())) return 13;
+      std::size_t unchanged = cut.keepsPrefix ? kept : firstRead;
+      if (!std::equal(payload.begin() + firstRead, payload.begin() + unchanged,
+                      data.begin() + firstRead))
+        return 14;
+      std::size_t zerosFrom = cut.keepsPrefix ? kept : 100;
+      if (std::any_of(data.begin() + std::max(zerosFrom, firstRead), data.end(),
+                      [](std::uint8_t b) { return b != 0; }))
+        return 15;
+      return 0;
+    };
+    EXPECT_EXIT(std::exit(readAcrossTheCut()), ::testing::ExitedWithCode(0), "");
+  }
 }
