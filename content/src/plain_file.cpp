@@ -3,7 +3,8 @@
 // Each handle keeps its own position and reads with pread, so handles that
 // share one open file (PlainShare) never disturb each other. The cache and
 // async flags are kept but reading is always synchronous, so every handle is
-// idle at once.
+// idle at once. A path that does not exist as given is looked for whatever the
+// case of its components (path_case.cpp), as content authors name their files.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,6 +113,11 @@ FileHandle PlainOpen(const char16_t* path, std::int32_t cacheFlag, std::int32_t 
   f->asyncFlag = static_cast<std::uint32_t>(asyncFlag);
   std::string native = NativePathFromFull(path);
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Content names its files whatever their case.
+  std::string found;
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) &&
+      FindPathIgnoringCase(native, PathKind::kFile, &found))
+    fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     if (fd >= 0) ::close(fd);
@@ -288,6 +294,12 @@ FindHandle PlainFindFirst(const char16_t* pattern, FileInfo* info) {
   f->directory = dirPart.empty() ? std::string() : nativeDir;
   if (!f->directory.empty() && f->directory.back() != '/') f->directory.push_back('/');
   f->dir = ::opendir(nativeDir.c_str());
+  std::string found;
+  if (!f->dir && (errno == ENOENT || errno == ENOTDIR) &&
+      FindPathIgnoringCase(nativeDir, PathKind::kDirectory, &found)) {
+    f->dir = ::opendir(found.c_str());
+    if (!f->directory.empty()) f->directory = found + "/";
+  }
   if (!f->dir || !NextMatch(f, info)) {
     if (f->dir) ::closedir(f->dir);
     delete f;
