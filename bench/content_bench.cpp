@@ -48,6 +48,7 @@ struct ReadFixture {
     w.AddFile("BIG.BIN", std::move(data));
     w.AddFile("SMALL.PNG", std::vector<std::uint8_t>(1000, 7));
     w.WriteFile((dir / "arc.rvk5").string());
+    w.WriteFile((dir / "Second.RVK5").string());
     SetArchiveExtension("rvk5");
     SetArchiveKeyString("benchkey");
   }
@@ -146,5 +147,25 @@ void BM_OpenCloseLastHit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenCloseLastHit)->Unit(benchmark::kMicrosecond);
+
+// Files of two folders in turn: every open walks the folders of its path.
+// The second archive's name differs in case from its folder in the request.
+void BM_OpenCloseAlternatingFolders(benchmark::State& state) {
+  ReadFixture& fx = Fixture();
+  std::u16string paths[2] = {core::Utf8ToUtf16((fx.dir / "arc" / "small.png").string()),
+                             core::Utf8ToUtf16((fx.dir / "second" / "small.png").string())};
+  const FileAccessFunctions* set = GetArchiveFileAccessFunctions();
+  int turn = 0;
+  for (auto _ : state) {
+    FileHandle f = set->open(paths[turn].c_str(), 0, 1, 0);
+    if (!f) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    set->close(f);
+    turn ^= 1;
+  }
+}
+BENCHMARK(BM_OpenCloseAlternatingFolders)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -83,15 +83,10 @@ std::uint64_t ReadArchiveBytes(void* dest, std::uint64_t size, FileHandle plainF
                                const ArchiveKey* key, std::int64_t position) {
   if (!dest || size == 0) return 0;
   if (position == -1) position = content::PlainTell(plainFile);
-  // A mapped archive file is copied and unscrambled in one pass.
-  std::uint64_t got;
-  const std::uint8_t* mapped = content::PlainMappedBytes(plainFile, size, &got);
-  if (mapped) {
-    content::CopyWithArchiveKey(dest, mapped, got, position, key);
-  } else {
-    got = content::PlainReadBytes(plainFile, dest, size);
-    ApplyArchiveKey(dest, got, position, key);
-  }
+  // Read with pread, never through a mapping: an archive cut short on disk
+  // while it is open then reads short here instead of faulting.
+  std::uint64_t got = content::PlainReadBytes(plainFile, dest, size);
+  ApplyArchiveKey(dest, got, position, key);
   if (got < size) std::memset(static_cast<std::uint8_t*>(dest) + got, 0, size - got);
   return got;
 }

@@ -1,10 +1,6 @@
 // The archive-aware file set: maps a folder of a path to the archive file
 // named after it, keeps the open-file table and the archive cache, and falls
 // back to the plain set for files no archive holds.
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -51,8 +47,11 @@ int g_fileCount = 0;
 ArchiveCacheEntry* g_cache[kMaxCachedArchives];
 int g_cacheCount = 0;
 
+// The last hit: the folder as the request named it (compared exactly, so that
+// a request naming another folder that differs only in case walks), and the
+// archive file found for it (the cache key).
+char16_t g_lastHitFolder[kPathUnits];
 char16_t g_lastHitPath[kPathUnits];
-char16_t g_lastHitOpenPath[kPathUnits];
 std::size_t g_lastHitFolderBytes = 0;
 int g_lastHitIndex = -1;
 
@@ -96,34 +95,16 @@ int ReleaseUnreferencedLocked() {
   return 0;
 }
 
-bool HasAsciiLetter(const std::string& s) {
-  for (char c : s)
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return false;
-}
-
-// The archive file to open for openPath: the path itself when it exists, else
-// a name in its parent directory that differs only in ASCII case.
-std::u16string ResolveArchiveFile(const char16_t* openPath) {
-  std::string native = content::NativePathFromFull(openPath);
-  struct stat st {};
-  if (::stat(native.c_str(), &st) == 0) return core::Utf8ToUtf16(native);
-  std::size_t slash = native.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
-  if (name.empty() || !HasAsciiLetter(name)) return std::u16string();
-  DIR* dir = ::opendir(parent.c_str());
-  if (!dir) return std::u16string();
-  std::u16string result;
-  while (dirent* e = ::readdir(dir)) {
-    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
-      std::string found = (slash == std::string::npos ? std::string() : parent) + e->d_name;
-      result = core::Utf8ToUtf16(found);
-      break;
-    }
-  }
-  ::closedir(dir);
-  return result;
+// The archive file that stands for a folder: openPath (the folder in the
+// caller's case, a '.', the extension) when it exists, else the file whose
+// path matches it regardless of case. Its native path in UTF-16, which keys
+// the cache; empty when there is none.
+std::u16string ArchiveFileFor(const char16_t* openPath) {
+  std::string found;
+  if (!content::FindPathIgnoringCase(content::NativePathFromFull(openPath),
+                                     content::PathKind::kFile, &found))
+    return std::u16string();
+  return core::Utf8ToUtf16(found);
 }
 
 OpenFileEntry* EntryOf(FileHandle h) {
@@ -161,11 +142,10 @@ int OpenArchiveCached(const char16_t* archivePath, int hint, const char16_t* ope
   }
   if (emptySlot < 0) return -1;
   ++g_openAttempts;
-  std::u16string file = ResolveArchiveFile(openPath ? openPath : archivePath);
-  if (file.empty()) return -1;
   auto* entry = static_cast<ArchiveCacheEntry*>(KitCalloc(sizeof(ArchiveCacheEntry), kTag));
   if (!entry) return -1;
-  if (OpenArchiveFromFile(&entry->archive, file.c_str(), g_keyPresent ? g_keyString : nullptr) != 0) {
+  if (OpenArchiveFromFile(&entry->archive, openPath ? openPath : archivePath,
+                          g_keyPresent ? g_keyString : nullptr) != 0) {
     KitFree(entry);
     return -1;
   }
@@ -191,31 +171,32 @@ int FindArchiveForPath(const char16_t* path, int* indexOut, char* nameOut, std::
 
   std::size_t folderUnits = g_lastHitFolderBytes / 2;
   if (g_lastHitFolderBytes != 0 && folderUnits < length &&
-      std::memcmp(upper, g_lastHitPath, g_lastHitFolderBytes) == 0 && IsSep(upper[folderUnits])) {
-    index = OpenArchiveCached(g_lastHitPath, g_lastHitIndex, g_lastHitOpenPath);
+      std::memcmp(full, g_lastHitFolder, g_lastHitFolderBytes) == 0 && IsSep(full[folderUnits])) {
+    index = OpenArchiveCached(g_lastHitPath, g_lastHitIndex, nullptr);
     if (index < 0) return -1;
     nameStart = folderUnits + 1;
   } else {
-    char16_t archivePath[kPathUnits];
     char16_t openPath[kPathUnits];
     std::size_t i = 0;
-    if (upper[0] == u'\\' && upper[1] == u'\\') i = 2;
+    if (full[0] == u'\\' && full[1] == u'\\') i = 2;
     for (;;) {
       std::size_t start = i;
-      if (i == 0 && IsSep(upper[0])) ++i;
-      while (upper[i] && !IsSep(upper[i])) ++i;
-      if (upper[i] == 0) return -1;  // the file name is never a folder
-      if (i == start) return -1;     // an empty component
-      std::size_t n = AppendU16(archivePath, 0, kPathUnits, upper, i);
-      n = AppendU16(archivePath, n, kPathUnits, u".", 1);
-      AppendU16(archivePath, n, kPathUnits, extension, extensionLength);
-      n = AppendU16(openPath, 0, kPathUnits, full, i);
+      if (i == 0 && IsSep(full[0])) ++i;
+      while (full[i] && !IsSep(full[i])) ++i;
+      if (full[i] == 0) return -1;  // the file name is never a folder
+      if (i == start) return -1;    // an empty component
+      std::size_t n = AppendU16(openPath, 0, kPathUnits, full, i);
       n = AppendU16(openPath, n, kPathUnits, u".", 1);
       AppendU16(openPath, n, kPathUnits, extension, extensionLength);
-      index = OpenArchiveCached(archivePath, -1, openPath);
+      std::u16string archivePath = ArchiveFileFor(openPath);
+      if (archivePath.empty()) {
+        ++g_openAttempts;
+      } else {
+        index = OpenArchiveCached(archivePath.c_str(), -1, nullptr);
+      }
       if (index >= 0) {
-        AppendU16(g_lastHitPath, 0, kPathUnits, archivePath, content::U16Length(archivePath));
-        AppendU16(g_lastHitOpenPath, 0, kPathUnits, openPath, content::U16Length(openPath));
+        AppendU16(g_lastHitFolder, 0, kPathUnits, full, i);
+        AppendU16(g_lastHitPath, 0, kPathUnits, archivePath.data(), archivePath.size());
         g_lastHitFolderBytes = i * 2;
         g_lastHitIndex = index;
         nameStart = i + 1;

@@ -459,9 +459,6 @@ int OpenArchiveFromFile(Archive* archive, const char16_t* path, const char* keyS
   if (!file) return -1;
   archive->archiveFile = file;
   archive->archiveFileSize = static_cast<std::uint64_t>(content::PlainSize(file));
-  // Archive data is read through a shared read-only mapping when the host
-  // allows one; the own handles of its files share it.
-  content::PlainMap(file);
   std::size_t n = content::U16Length(path);
   if (n > 1023) n = 1023;
   std::memcpy(archive->path, path, n * sizeof(char16_t));

@@ -35,12 +35,15 @@ std::uint64_t PlainReadAt(FileHandle file, void* buffer, std::uint64_t bytes, st
 // A byte read of up to `bytes` at the handle's position (no 32-bit limit).
 std::uint64_t PlainReadBytes(FileHandle file, void* buffer, std::uint64_t bytes);
 
-// Maps the whole file into memory for the handle and every handle shared
-// from it afterwards; false when it cannot be mapped (reads then use pread).
-bool PlainMap(FileHandle file);
-// With a mapping: the bytes at the handle's position (up to `bytes`, the
-// count in *available), the position advanced past them. Null without one.
-const std::uint8_t* PlainMappedBytes(FileHandle file, std::uint64_t bytes, std::uint64_t* available);
+// What the last component of a path must be.
+enum class PathKind { kAny, kFile, kDirectory };
+// The native path of an existing object whose path components equal those of
+// `native` regardless of ASCII case: the exact path when it exists, else, at
+// each component, the exact name when the folder holds it, else the first in
+// byte order of the names that differ from it only in case. Folder listings
+// are kept between calls (see path_case.cpp). False when there is none.
+bool FindPathIgnoringCase(const std::string& native, PathKind kind, std::string* found);
+
 // dest = src XOR key at key position `position` (dest may equal src).
 void CopyWithArchiveKey(void* dest, const void* src, std::uint64_t size, std::int64_t position,
                         const ArchiveKey* key);

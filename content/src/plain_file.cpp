@@ -3,10 +3,10 @@
 // Each handle keeps its own position and reads with pread, so handles that
 // share one open file (PlainShare) never disturb each other. The cache and
 // async flags are kept but reading is always synchronous, so every handle is
-// idle at once.
+// idle at once. A path that does not exist as given is looked for whatever the
+// case of its components (path_case.cpp), as content authors name their files.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +30,6 @@ constexpr const char* kTag = "KitFile";
 struct SharedDescriptor {
   int fd;
   std::atomic<int> references;
-  const std::uint8_t* map;  // whole file, or null
-  std::uint64_t mapSize;
 };
 
 struct PlainFile {
@@ -40,7 +38,6 @@ struct PlainFile {
   std::int64_t size;
   std::uint32_t asyncFlag;
   SharedDescriptor* shared;
-  bool mapped;  // reads copy from the shared mapping
 };
 
 struct PlainFind {
@@ -116,6 +113,11 @@ FileHandle PlainOpen(const char16_t* path, std::int32_t cacheFlag, std::int32_t 
   f->asyncFlag = static_cast<std::uint32_t>(asyncFlag);
   std::string native = NativePathFromFull(path);
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Content names its files whatever their case.
+  std::string found;
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) &&
+      FindPathIgnoringCase(native, PathKind::kFile, &found))
+    fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     if (fd >= 0) ::close(fd);
@@ -130,8 +132,6 @@ FileHandle PlainOpen(const char16_t* path, std::int32_t cacheFlag, std::int32_t 
   }
   shared->fd = fd;
   new (&shared->references) std::atomic<int>(1);
-  shared->map = nullptr;
-  shared->mapSize = 0;
   f->shared = shared;
   f->size = static_cast<std::int64_t>(st.st_size);
   return reinterpret_cast<FileHandle>(f);
@@ -145,11 +145,6 @@ FileHandle PlainShare(FileHandle file) {
   f->size = from->size;
   f->shared = from->shared;
   f->shared->references.fetch_add(1);
-  // A file changed on disk since it was mapped is read with pread only: the
-  // mapping may no longer cover it.
-  struct stat st {};
-  f->mapped = f->shared->map && ::fstat(f->shared->fd, &st) == 0 &&
-              static_cast<std::uint64_t>(st.st_size) == f->shared->mapSize;
   return reinterpret_cast<FileHandle>(f);
 }
 
@@ -157,39 +152,11 @@ int PlainClose(FileHandle file) {
   PlainFile* f = AsFile(file);
   if (!f) return -1;
   if (f->shared->references.fetch_sub(1) == 1) {
-    if (f->shared->map) ::munmap(const_cast<std::uint8_t*>(f->shared->map), f->shared->mapSize);
     ::close(f->shared->fd);
     KitFree(f->shared);
   }
   KitFree(f);
   return 0;
-}
-
-bool PlainMap(FileHandle file) {
-  PlainFile* f = AsFile(file);
-  if (!f || f->size <= 0) return false;
-  if (f->shared->map) return true;
-  void* p = ::mmap(nullptr, static_cast<std::size_t>(f->size), PROT_READ, MAP_SHARED, f->shared->fd, 0);
-  if (p == MAP_FAILED) return false;
-  f->shared->map = static_cast<const std::uint8_t*>(p);
-  f->shared->mapSize = static_cast<std::uint64_t>(f->size);
-  f->mapped = true;
-  return true;
-}
-
-const std::uint8_t* PlainMappedBytes(FileHandle file, std::uint64_t bytes, std::uint64_t* available) {
-  PlainFile* f = AsFile(file);
-  *available = 0;
-  if (!f || !f->mapped) return nullptr;
-  const std::uint8_t* at = f->shared->map + f->position;
-  if (f->position >= f->size) {
-    f->eofFlag = 1;
-    return at;
-  }
-  std::uint64_t left = static_cast<std::uint64_t>(f->size - f->position);
-  *available = bytes < left ? bytes : left;
-  f->position += static_cast<std::int64_t>(*available);
-  return at;
 }
 
 std::int64_t PlainTell(FileHandle file) {
@@ -327,6 +294,12 @@ FindHandle PlainFindFirst(const char16_t* pattern, FileInfo* info) {
   f->directory = dirPart.empty() ? std::string() : nativeDir;
   if (!f->directory.empty() && f->directory.back() != '/') f->directory.push_back('/');
   f->dir = ::opendir(nativeDir.c_str());
+  std::string found;
+  if (!f->dir && (errno == ENOENT || errno == ENOTDIR) &&
+      FindPathIgnoringCase(nativeDir, PathKind::kDirectory, &found)) {
+    f->dir = ::opendir(found.c_str());
+    if (!f->directory.empty()) f->directory = found + "/";
+  }
   if (!f->dir || !NextMatch(f, info)) {
     if (f->dir) ::closedir(f->dir);
     delete f;

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <mutex>
@@ -280,4 +285,179 @@ TEST_F(ArchiveMapTest, ArchiveRewrittenWhileCachedIsReadSafely) {
   WriteArchive("01.rvk5", {{"Y.PNG", "y"}});
   std::string after = Read("01/x.png");
   EXPECT_TRUE(after == "<none>" || after.size() == 100000u);
+}
+
+// A stored file streamed from an archive that is cut short on disk while the
+// file is open (truncated, or replaced the way cp replaces a file). The reads
+// run in a child process so that a crash shows as a failed expectation: the
+// bytes still in the archive read as they were, the rest as zeros.
+TEST_F(ArchiveMapTest, ArchiveCutShortWhileAFileIsOpenReadsWhatIsLeft) {
+  const std::vector<std::uint8_t> payload = PictureLike(1u << 20, 5);
+  const std::size_t headerBytes = 28;  // version 5: the file's data follows the header
+  const std::size_t firstRead = 64u << 10, kept = 300000;
+  struct Cut {
+    const char* name;
+    std::function<void(const std::string&)> apply;
+    bool keepsPrefix;
+  };
+  const std::vector<Cut> cuts = {
+      {"truncated", [&](const std::string& p) { ::truncate(p.c_str(), headerBytes + kept); }, true},
+      {"replaced by a short file",
+       [](const std::string& p) { WriteBytes(p, std::vector<std::uint8_t>(100, 0x55)); }, false},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    ArchiveWriter w(ArchiveWriterOptions{});
+    w.AddFile("MOVIE.BIN", payload);
+    ASSERT_TRUE(w.WriteFile(dir_ / "01.rvk5"));
+    ReleaseUnreferencedArchives();
+    auto readAcrossTheCut = [&]() -> int {
+      const FileAccessFunctions* t = GetFileAccessFunctions();
+      FileHandle f = Open("01/movie.bin");
+      if (!f) return 10;
+      std::vector<std::uint8_t> data(payload.size(), 0xEE);
+      if (t->read(data.data(), 1, firstRead, f) != firstRead) return 11;
+      cut.apply(dir_ / "01.rvk5");
+      std::size_t done = firstRead;
+      while (done < data.size()) {
+        std::uint32_t got = t->read(data.data() + done, 1, 100000, f);
+        if (got == 0) break;
+        done += got;
+      }
+      t->close(f);
+      if (done != data.size()) return 12;  // the entry's size still holds
+      if (!std::equal(payload.begin(), payload.begin() + firstRead, data.begin())) return 13;
+      std::size_t unchanged = cut.keepsPrefix ? kept : firstRead;
+      if (!std::equal(payload.begin() + firstRead, payload.begin() + unchanged,
+                      data.begin() + firstRead))
+        return 14;
+      std::size_t zerosFrom = cut.keepsPrefix ? kept : 100;
+      if (std::any_of(data.begin() + std::max(zerosFrom, firstRead), data.end(),
+                      [](std::uint8_t b) { return b != 0; }))
+        return 15;
+      return 0;
+    };
+    EXPECT_EXIT(std::exit(readAcrossTheCut()), ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// Content authored on a file system that ignores case: every component of a
+// path (folders, archive names, plain files) is found whatever its case, the
+// exact-case name winning over one that differs only in case (and among
+// several that differ, the first in byte order). Each case runs its requests
+// in both orders, each order in a fresh folder, with the same answers.
+TEST(ContentPathCase, EveryComponentIsFoundWhateverItsCaseInAnyOrder) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> plain;
+    std::map<std::string, std::map<std::string, std::string>> archives;
+    std::vector<std::pair<std::string, std::string>> requests;  // path, what it reads
+  };
+  const std::vector<Case> cases = {
+      {"plain file", {{"01/X.png", "x"}}, {}, {{"./01/x.png", "x"}, {"./01/X.png", "x"}}},
+      {"plain folder and file",
+       {{"Se/A.ogg", "a"}, {"Bgm/Sub/T_loop.txt", "loop"}},
+       {},
+       {{"./se/a.ogg", "a"}, {"./SE/A.OGG", "a"}, {"./bgm/SUB/t_loop.txt", "loop"}}},
+      {"archive under a folder",
+       {},
+       {{"data/02.RVK5", {{"Y.PNG", "y"}}}},
+       {{"./DATA/02/y.png", "y"}, {"./data/02/y.png", "y"}, {"./Data/02/Y.png", "y"}}},
+      {"archive lacking the name, plain file",
+       {{"01/Z.png", "plain z"}},
+       {{"01.rvk5", {{"OTHER.PNG", "other"}}}},
+       {{"./01/z.png", "plain z"}, {"./01/other.png", "other"}, {"./01/missing.png", "<none>"}}},
+      {"exact-case file wins",
+       {{"img/a.png", "lower"}, {"img/A.png", "upper"}},
+       {},
+       {{"./img/a.png", "lower"}, {"./img/A.png", "upper"}, {"./IMG/a.png", "lower"},
+        {"./img/A.PNG", "upper"}}},
+      {"exact-case folder wins",
+       {},
+       {{"data/02.rvk5", {{"Y.PNG", "lower folder"}}}, {"Data/02.rvk5", {{"Y.PNG", "upper folder"}}}},
+       {{"./data/02/y.png", "lower folder"}, {"./Data/02/y.png", "upper folder"},
+        {"./DATA/02/y.png", "upper folder"}, {"./data/02/Y.PNG", "lower folder"}}},
+      {"exact-case archive name wins",
+       {},
+       {{"bgm.rvk5", {{"T.OGG", "lower"}}}, {"BGM.rvk5", {{"T.OGG", "upper"}}}},
+       {{"./bgm/t.ogg", "lower"}, {"./BGM/t.ogg", "upper"}, {"./Bgm/t.ogg", "upper"},
+        {"./bgm/T.OGG", "lower"}}},
+  };
+  TerminateArchiveLayer();
+  InitializeArchiveLayer();
+  SetArchiveExtension("rvk5");
+  SetArchiveKeyString(nullptr);
+  SetFileAccessFunctions(nullptr);
+  for (const Case& c : cases) {
+    for (bool reverse : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (reverse ? ", reverse order" : ", in order"));
+      TempDir dir;
+      for (const auto& [path, text] : c.plain) WriteBytes(dir / path, Bytes(text));
+      for (const auto& [path, files] : c.archives) {
+        ArchiveWriter w(ArchiveWriterOptions{});
+        for (const auto& [name, text] : files) w.AddFile(name, Bytes(text));
+        std::filesystem::create_directories(std::filesystem::path(dir / path).parent_path());
+        ASSERT_TRUE(w.WriteFile(dir / path));
+      }
+      ScopedCwd cwd(dir.Str());
+      std::vector<std::pair<std::string, std::string>> requests = c.requests;
+      if (reverse) std::reverse(requests.begin(), requests.end());
+      for (const auto& [path, expect] : requests) {
+        std::vector<std::uint8_t> data;
+        std::string got = ReadThroughTable(path, data) ? std::string(data.begin(), data.end())
+                                                       : "<none>";
+        EXPECT_EQ(got, expect) << path;
+      }
+    }
+  }
+  ReleaseUnreferencedArchives();
+}
+
+// The exact-case path never needs a folder listing; a listing is read once and
+// kept, and read again when its folder changed, so a file made after it was
+// kept (as the game writes its saves, with C stdio) is found all the same.
+TEST_F(ArchiveMapTest, FolderListingsAreKeptAndReadAgainWhenTheFolderChanged) {
+  auto listingReads = [&](const std::string& folder) {
+    return content::FolderListingReads(std::filesystem::canonical(dir_ / folder).string());
+  };
+  WriteBytes(dir_ / "new/b.png", Bytes("b"));
+  EXPECT_EQ(Read("./new/b.png"), "b");
+  EXPECT_EQ(listingReads("new"), 0);
+  // Just after the folder changed its listing is read again on every lookup.
+  EXPECT_EQ(Read("./new/a.png"), "<none>");
+  WriteBytes(dir_ / "new/A.png", Bytes("made later"));
+  EXPECT_EQ(Read("./new/a.png"), "made later");
+
+  // A folder that last changed long ago: its listing is kept across misses.
+  WriteBytes(dir_ / "old/B.png", Bytes("b"));
+  auto age = [&](const std::string& folder) {
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / folder).c_str(), times, 0), 0);
+  };
+  age("old");
+  EXPECT_EQ(Read("./old/b.png"), "b");
+  EXPECT_EQ(listingReads("old"), 1);
+  EXPECT_EQ(Read("./old/c.png"), "<none>");
+  EXPECT_EQ(Read("./OLD/B.PNG"), "b");
+  EXPECT_EQ(listingReads("old"), 1);
+  WriteBytes(dir_ / "old/C.png", Bytes("c"));
+  EXPECT_EQ(Read("./old/c.png"), "c");
+  EXPECT_EQ(listingReads("old"), 2);
+  // Renamed to another case after it was found.
+  age("old");
+  EXPECT_EQ(Read("./old/c.png"), "c");
+  std::filesystem::rename(dir_ / "old/C.png", dir_ / "old/c.PNG");
+  EXPECT_EQ(Read("./old/C.png"), "c");
+}
+
+TEST_F(ArchiveMapTest, FindsInAFolderOfAnotherCase) {
+  WriteBytes(dir_ / "Se/A.ogg", Bytes("a"));
+  FileInfo info{};
+  const FileAccessFunctions* t = GetFileAccessFunctions();
+  FindHandle h = t->findFirst(u"./se/*.ogg", &info);
+  ASSERT_NE(h, kInvalidFindHandle);
+  EXPECT_EQ(core::Utf16ToUtf8(info.name), "A.ogg");
+  EXPECT_EQ(info.size, 1);
+  EXPECT_EQ(t->findNext(h, &info), -1);
+  t->findClose(h);
 }

@@ -5,9 +5,11 @@
 // An archive file stands for the folder of the same name beside it: the
 // folder 01 is served by 01.<extension> ("ARC" until an extension is set).
 // Names inside archives are matched upper-cased (a-z only). On this host the
-// archive file is opened with the folder path in the caller's case first; when
-// that file does not exist, the parent directory is searched for a name that
-// matches it regardless of ASCII case.
+// archive file is looked for with the folder path in the caller's case first;
+// when that file does not exist, every component of its path is matched
+// regardless of ASCII case, the exact-case name winning (see the plain set).
+// The cache knows an archive by the file found, and the last hit by the folder
+// as the request named it.
 #pragma once
 
 #include <cstddef>

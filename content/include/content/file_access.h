@@ -18,6 +18,10 @@
 //   - a path without a drive keeps its form (relative to the process's
 //     current directory, or absolute when it starts with a separator);
 //   - every backslash becomes a slash.
+// The plain set opens that path as it is; when it does not exist, each of its
+// components is matched regardless of ASCII case, the exact-case name winning
+// (and among names that differ only in case, the first in byte order), as on
+// the file systems content is authored on.
 #pragma once
 
 #include <cstddef>
@@ -195,4 +199,7 @@ namespace content {
 // Turns a full path (as MakeFullPath writes it) into the native UTF-8 path
 // the plain set opens (see the POSIX mapping above).
 std::string NativePathFromFull(const char16_t* fullPath);
+// How often the listing of a folder (an absolute native path) has been read
+// to find a name whatever its case; an observation point for tests.
+long FolderListingReads(const std::string& nativeFolder);
 }  // namespace content
