@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "content/file_access.h"
 #include "database.h"
 #include "main_loop.h"
 #include "text.h"
@@ -174,7 +176,11 @@ int LoadScript(const char* path, ScriptState* state) {
   const int staleLines = ClearScriptHeader(state);
   if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
 
-  std::FILE* file = std::fopen(SjisToUtf8Text(path).c_str(), "rb");
+  // Scripts name each other as authored on a file system that ignores case.
+  std::string native = SjisToUtf8Text(path);
+  std::string found;
+  if (content::FindFileIgnoringCase(native, &found)) native = found;
+  std::FILE* file = std::fopen(native.c_str(), "rb");
   if (file == nullptr) {
     ClearStaleLines(state, 0, staleLines);
     GamePrint("あれ？スクリプト%sを読み込めなかったよ\n", SjisForPrint(path));

@@ -174,6 +174,10 @@ bool FindPathIgnoringCase(const std::string& native, PathKind kind, std::string*
   return Find(absolute, kind, found, &st);
 }
 
+bool FindFileIgnoringCase(const std::string& nativePath, std::string* found) {
+  return FindPathIgnoringCase(nativePath, PathKind::kFile, found);
+}
+
 long FolderListingReads(const std::string& folder) {
   std::lock_guard<std::mutex> guard(g_mutex);
   auto it = g_listings.find(folder);

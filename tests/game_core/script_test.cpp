@@ -123,6 +123,23 @@ TEST(ScriptLoad, MissingFileLeavesAnEmptyScriptAndTheTitle) {
   EXPECT_EQ(FindLabel("x", &scriptState), -1);
 }
 
+// Scripts name each other as written on a file system that ignores case;
+// the read progress stays keyed by the path as the script wrote it.
+TEST(ScriptLoad, FindsTheFileWhateverTheCaseOfItsPath) {
+  game_fixture::Setup setup;
+  setup.description.scenarios = {{"./script/Mim.rvk5", 4}};
+  GameDir dir("script-case", setup);
+  ASSERT_TRUE(dir.WriteScript("Script/mim.RVK5", {"in Script", "x"}));
+  ASSERT_TRUE(dir.WriteScript("script/mim.rvk5", {"in script", "x"}));
+  EXPECT_EQ(Load(dir, "./script/Mim.rvk5"), 0);
+  EXPECT_STREQ(scriptState.lines[0], "in script");
+  EXPECT_STREQ(scriptState.name, "./script/Mim.rvk5");
+  EXPECT_EQ(readProgressLine, 4);
+  EXPECT_EQ(Load(dir, "./Script/MIM.rvk5"), 0);
+  EXPECT_STREQ(scriptState.lines[0], "in Script");
+  EXPECT_EQ(Load(dir, "./script/MIM.rvk5x"), -1);
+}
+
 std::vector<std::string> Split(const char* source, const char* delimiters, int count,
                                char** tokens = fieldTokens) {
   SplitLine(source, tokens, delimiters, count);

@@ -202,4 +202,10 @@ std::string NativePathFromFull(const char16_t* fullPath);
 // How often the listing of a folder (an absolute native path) has been read
 // to find a name whatever its case; an observation point for tests.
 long FolderListingReads(const std::string& nativeFolder);
+// The native path of an existing file whose path components equal those of
+// `nativePath` (UTF-8, relative to the working directory or absolute)
+// regardless of ASCII case, for content the game opens itself (route
+// scripts): the exact path when it exists, else the names found by the same
+// rules as the file layer's. False when there is none.
+bool FindFileIgnoringCase(const std::string& nativePath, std::string* found);
 }  // namespace content
