@@ -379,7 +379,11 @@ bool ResumeFromSaveFile() {
   GamePrint("キャラ名：%s %s\n", SjisForPrint(resumeRecord.name), SjisForPrint(resumeRecord.message));
 
   LoadScript(resumeRecord.scriptName, &scriptState);
+  // Most pictures the replayed lines load are replaced before the story
+  // shows them: their decoding is put off until a frame draws them.
+  SetGraphDecodeDeferred(1);
   ReplayScriptTo(resumeRecord.line);
+  SetGraphDecodeDeferred(0);
   std::fclose(file);
   typeCharIndex = lastLineLength;
   typeLineIndex = lastLineIndex;

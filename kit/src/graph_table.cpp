@@ -57,7 +57,11 @@ bool SizeAllowed(int width, int height) {
 
 Surface& BackScreen() { return BackSurface(); }
 
-std::shared_ptr<Graph> GetGraph(int handle) { return Graphs().Get(handle); }
+std::shared_ptr<Graph> GetGraph(int handle) {
+  auto graph = Graphs().Get(handle);
+  if (graph && graph->pendingFile) DecodePendingPicture(*graph);
+  return graph;
+}
 
 int AddGraph(std::shared_ptr<Graph> graph) {
   if (!graph) return -1;
@@ -114,7 +118,8 @@ const Surface* PrepareGraphSurface(Graph& graph) {
 // ---------------------------------------------------------------------------
 
 int GetGraphDimensions(int graph, int* width, int* height) {
-  auto g = kit::GetGraph(graph);
+  // The size is known without decoding a put-off picture.
+  auto g = kit::Graphs().Get(graph);
   if (!g) return -1;
   if (width) *width = g->surface.width;
   if (height) *height = g->surface.height;

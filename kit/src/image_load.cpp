@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,34 +33,84 @@ bool IsMovieFile(const char* path) {
   return false;
 }
 
-// Decodes a picture file into premultiplied ARGB; null when it cannot.
-std::shared_ptr<Graph> DecodePicture(const char* path) {
-  std::vector<std::uint8_t> bytes;
+bool g_deferred = false;
+
+// Reads a picture file; false (with a log line) when it cannot be read or is empty.
+bool ReadPictureFile(const char* path, std::vector<std::uint8_t>& bytes) {
   if (!ReadContentFile(path, bytes)) {
     Log("LoadGraphFile: cannot read " + core::SjisToUtf8(path));
-    return nullptr;
+    return false;
   }
   if (bytes.empty()) {
     Log("LoadGraphFile: empty file " + core::SjisToUtf8(path));
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::uint32_t BigEndian(const std::uint8_t* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The size a PNG or JPEG file states in its header; false for other files
+// and for headers that state none.
+bool PictureHeaderSize(const std::vector<std::uint8_t>& b, int* width, int* height) {
+  static const std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  std::uint32_t w = 0, h = 0;
+  if (b.size() >= 24 && std::memcmp(b.data(), kPng, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
+    w = BigEndian(&b[16], 4);
+    h = BigEndian(&b[20], 4);
+  } else if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    // Marker segments up to the first start of frame (SOF0..SOF15 but for
+    // the table markers C4, C8 and CC).
+    std::size_t i = 2;
+    for (;;) {
+      while (i < b.size() && b[i] != 0xFF) ++i;
+      while (i < b.size() && b[i] == 0xFF) ++i;
+      if (i >= b.size()) return false;
+      const std::uint8_t marker = b[i++];
+      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+      if (marker == 0xD9 || marker == 0xDA || i + 2 > b.size()) return false;
+      const std::size_t length = BigEndian(&b[i], 2);
+      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (length < 7 || i + 7 > b.size()) return false;
+        h = BigEndian(&b[i + 3], 2);
+        w = BigEndian(&b[i + 5], 2);
+        break;
+      }
+      if (length < 2) return false;
+      i += length;
+    }
+  } else {
+    return false;
+  }
+  if (w == 0 || h == 0 || w > 16384 || h > 16384 || static_cast<long long>(w) * h > (1LL << 28)) return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  return true;
+}
+
+// Decodes a picture file's bytes into premultiplied ARGB; null when it cannot.
+std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
   SDL_Surface* decoded = rw ? IMG_Load_RW(rw, 1) : nullptr;
   if (!decoded) {
-    Log("LoadGraphFile: cannot decode " + core::SjisToUtf8(path) + ": " + IMG_GetError());
+    Log("LoadGraphFile: cannot decode " + name + ": " + IMG_GetError());
     return nullptr;
   }
   const bool hasAlpha = decoded->format->Amask != 0 || SDL_HasColorKey(decoded) == SDL_TRUE;
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(decoded);
   if (!argb) {
-    Log("LoadGraphFile: cannot convert " + core::SjisToUtf8(path) + ": " + SDL_GetError());
+    Log("LoadGraphFile: cannot convert " + name + ": " + SDL_GetError());
     return nullptr;
   }
   auto graph = std::make_shared<Graph>();
   graph->hasAlpha = hasAlpha;
   if (argb->w <= 0 || argb->h <= 0 || static_cast<long long>(argb->w) * argb->h > (1LL << 28)) {
-    Log("LoadGraphFile: unusable picture size in " + core::SjisToUtf8(path));
+    Log("LoadGraphFile: unusable picture size in " + name);
     SDL_FreeSurface(argb);
     return nullptr;
   }
@@ -88,12 +139,57 @@ std::shared_ptr<Graph> DecodePicture(const char* path) {
   return graph;
 }
 
+// Reads and decodes a picture file; null when it cannot.
+std::shared_ptr<Graph> DecodePicture(const char* path) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadPictureFile(path, bytes)) return nullptr;
+  return DecodePictureBytes(bytes, core::SjisToUtf8(path));
+}
+
 }  // namespace
+
+void DecodePendingPicture(Graph& graph) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!graph.pendingFile) return;
+  auto decoded = DecodePictureBytes(*graph.pendingFile, graph.pendingName);
+  graph.pendingFile.reset();
+  if (decoded) {
+    graph.surface = std::move(decoded->surface);
+    graph.hasAlpha = decoded->hasAlpha;
+  } else {
+    graph.surface = Surface{};
+  }
+}
+
 }  // namespace kit
+
+int SetGraphDecodeDeferred(int deferred) {
+  kit::g_deferred = deferred != 0;
+  return 0;
+}
 
 int LoadGraphFile(const char* path, int reverse) {
   if (!path || !*path) return -1;
   if (kit::IsMovieFile(path)) return kit::LoadMovieGraph(path);
+  if (kit::g_deferred && !reverse) {
+    // The file is read now (a missing file still fails here); a picture
+    // whose header states its size is decoded when it is first used.
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    if (!kit::ReadPictureFile(path, *bytes)) return -1;
+    int width = 0, height = 0;
+    if (kit::PictureHeaderSize(*bytes, &width, &height)) {
+      auto graph = std::make_shared<kit::Graph>();
+      graph->surface.width = width;
+      graph->surface.height = height;
+      graph->surface.stride = width;
+      graph->pendingName = core::SjisToUtf8(path);
+      graph->pendingFile = std::move(bytes);
+      return kit::AddGraph(std::move(graph));
+    }
+    auto graph = kit::DecodePictureBytes(*bytes, core::SjisToUtf8(path));
+    return graph ? kit::AddGraph(std::move(graph)) : -1;
+  }
   auto graph = kit::DecodePicture(path);
   if (!graph) return -1;
   if (reverse) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kit {
@@ -41,12 +42,20 @@ struct Graph {
   bool isDrawTarget = false;
   bool isBlendGraph = false;       // greyscale blend picture
   std::shared_ptr<FrameSource> frames;   // set for movie graphs
+  // A picture whose decoding was put off: its file bytes (the surface holds
+  // only its size until GetGraph decodes it).
+  std::shared_ptr<const std::vector<std::uint8_t>> pendingFile;
+  std::string pendingName;
 };
 
 // The back screen (the screen mode's size). Valid after InitLibrary.
 Surface& BackScreen();
-// Looks a graph up (null for an invalid handle).
+// Looks a graph up (null for an invalid handle); a picture whose decoding
+// was put off is decoded first.
 std::shared_ptr<Graph> GetGraph(int handle);
+// Decodes a put-off picture into its graph (a picture that does not decode
+// becomes an empty one, which draws nothing).
+void DecodePendingPicture(Graph& graph);
 // Registers a graph and returns its handle.
 int AddGraph(std::shared_ptr<Graph> graph);
 // The current draw target's surface (the back screen or a draw-target graph).

@@ -20,6 +20,7 @@
 #include "message_window.h"
 #include "script.h"
 #include "sound.h"
+#include "stage.h"
 #include "story_input.h"
 
 namespace {
@@ -35,12 +36,19 @@ struct Shown {
   int nextLine = -1;
   std::string name, lines[3], bgm;
   bool waiting = false;
+  // Each shown sprite: slot, image id, position and the size its picture
+  // has once drawn (a picture that never decoded has none).
+  std::vector<std::vector<int>> stage;
   bool operator==(const Shown&) const = default;
 };
 void PrintTo(const Shown& s, std::ostream* os) {
   *os << s.script << " next line " << s.nextLine << (s.waiting ? " waiting" : "") << ", bgm " << s.bgm
       << ", name and lines (Shift-JIS) [" << s.name << "] [" << s.lines[0] << "] [" << s.lines[1]
       << "] [" << s.lines[2] << "]";
+  for (const auto& sprite : s.stage) {
+    *os << " sprite";
+    for (int v : sprite) *os << " " << v;
+  }
 }
 Shown TakeShown() {
   Shown s;
@@ -50,6 +58,12 @@ Shown TakeShown() {
   for (int i = 0; i < 3; ++i) s.lines[i] = windowLines[i];
   s.bgm = bgmName;
   s.waiting = waitForClick == 1;
+  for (const SpriteSlot& sprite : spriteSlots) {
+    if (sprite.slot == 0) continue;
+    int width = 0, height = 0;
+    GetGraphDimensions(sprite.image, &width, &height);
+    s.stage.push_back({sprite.slot, sprite.imageId, sprite.x, sprite.y, width, height});
+  }
   return s;
 }
 
@@ -163,6 +177,8 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToTheMessageLeftInThisRunAndTheNext) {
   EXPECT_EQ(first.left.script, "./script/maf.rvk5");
   EXPECT_EQ(first.left.nextLine, line + 1);
   EXPECT_FALSE(first.left.lines[0].empty());
+  ASSERT_FALSE(first.left.stage.empty());
+  for (const auto& sprite : first.left.stage) EXPECT_GT(sprite[4], 0) << "slot " << sprite[0];
   EXPECT_EQ(first.resumed, first.left);
   // Start, the opening movie, the story, '@' to the title, '@' back: the
   // movie is not shown again.

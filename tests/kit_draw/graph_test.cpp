@@ -198,6 +198,66 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   EXPECT_EQ(SaveScreenRectToPng(0, 0, 4, 4, dir.File("no/such/dir.png").c_str(), -1), -1);
 }
 
+// With decoding put off, a picture is read and sized at once and decoded when
+// first used: the same pixels, the same failures for files that cannot be
+// read, and a picture that does not decode draws nothing.
+TEST_F(DrawTest, DeferredDecodingGivesTheSamePicturesWhenUsed) {
+  TempDir dir;
+  Start(8, 4);
+  SetBlendMode(0, 0);
+  DrawFilledRectangle(0, 0, 4, 4, GetColorValue(250, 20, 30));
+  DrawFilledRectangle(4, 0, 8, 4, GetColorValue(5, 200, 100));
+  const std::string png = dir.File("shot.png"), jpg = dir.File("shot.jpg");
+  ASSERT_EQ(SaveScreenRectToPng(1, 1, 8, 3, png.c_str(), -1), 0);
+  {
+    SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, 24, 10, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 40, 120, 200));
+    ASSERT_EQ(IMG_SaveJPG(flat, jpg.c_str(), 95), 0);
+    SDL_FreeSurface(flat);
+  }
+  std::string bytes;
+  {
+    std::ifstream in(png, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string cut = dir.File("cut.png");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, 40);
+
+  const int nowPng = LoadGraphFile(png.c_str(), 0), nowJpg = LoadGraphFile(jpg.c_str(), 0);
+  ASSERT_EQ(SetGraphDecodeDeferred(1), 0);
+  const int laterPng = LoadGraphFile(png.c_str(), 0), laterJpg = LoadGraphFile(jpg.c_str(), 0);
+  const int damaged = LoadGraphFile(cut.c_str(), 0);
+  EXPECT_EQ(LoadGraphFile(dir.File("missing.png").c_str(), 0), -1);
+  ASSERT_EQ(SetGraphDecodeDeferred(0), 0);
+  EXPECT_EQ(LoadGraphFile(cut.c_str(), 0), -1);
+
+  struct Case {
+    int now, later, width, height;
+  };
+  for (const Case& c : {Case{nowPng, laterPng, 7, 2}, Case{nowJpg, laterJpg, 24, 10}}) {
+    ASSERT_GT(c.later, 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(GetGraphDimensions(c.later, &w, &h), 0);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    const auto later = kit::GetGraph(c.later);
+    EXPECT_EQ(later->surface.pixels, kit::GetGraph(c.now)->surface.pixels);
+    EXPECT_EQ(later->hasAlpha, kit::GetGraph(c.now)->hasAlpha);
+  }
+
+  // The damaged one is sized from its header and draws nothing.
+  ASSERT_GT(damaged, 0);
+  int w = 0, h = 0;
+  ASSERT_EQ(GetGraphDimensions(damaged, &w, &h), 0);
+  EXPECT_EQ(w, 7);
+  FillBack(0xFF0000FF);
+  DrawGraphStretched(0, 0, 8, 4, damaged, 0);
+  EXPECT_EQ(At(3, 2), 0xFF0000FFu);
+  ASSERT_EQ(GetGraphDimensions(damaged, &w, &h), 0);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(DeleteKitHandle(damaged, 0), 0);
+}
+
 // A movie graph's frame source refreshes the picture before each drawing.
 class CountingFrames : public kit::FrameSource {
  public:

@@ -43,6 +43,9 @@ constexpr int kBackScreen = -2;
 
 int LoadGraphFile(const char* path, int reverse);  // PNG, JPEG, TIFF, or a movie
 int LoadBlendGraphFile(const char* path);          // a greyscale picture for blend transitions
+// 1: LoadGraphFile reads a picture file and its size but decodes its pixels
+// only when the graph is first used; 0 (the default): decodes at once.
+int SetGraphDecodeDeferred(int deferred);
 int GetGraphDimensions(int graph, int* width, int* height);
 int DeleteKitHandle(int handle, int flags);        // graphs, movies and sounds
 int CreateDrawTargetGraph(int width, int height, int withAlpha);
