@@ -3,8 +3,8 @@
 // - A full-size route script (30000 lines) with the record on its last
 //   line, so that every line is replayed once: text only (speakers and
 //   messages), and a story's usual mix (per hundred lines a background and
-//   four character pictures, a music change every thousand lines), where the
-//   pictures' decoding is the cost.
+//   four character pictures, a music change every thousand lines), whose
+//   pictures are read and sized but decoded only when a frame draws them.
 // - The demo route with the record at line 77 and with one past its
 //   "@@end": the replay crosses its choice into the side route's
 //   "@@nescript" and stops there.
