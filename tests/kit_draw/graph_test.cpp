@@ -33,6 +33,29 @@ class TempDir {
   fs::path path_;
 };
 
+// The back screen 8 x 4, red on its left half and green on its right.
+void StartTwoColours() {
+  kit::EndGraphics();
+  kit::StartGraphics(8, 4);
+  SetBlendMode(0, 0);
+  DrawFilledRectangle(0, 0, 4, 4, GetColorValue(250, 20, 30));
+  DrawFilledRectangle(4, 0, 8, 4, GetColorValue(5, 200, 100));
+}
+
+// A JPEG file of one colour (40, 120, 200).
+bool WriteFlatJpeg(const std::string& path, int width, int height) {
+  SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 40, 120, 200));
+  const bool ok = IMG_SaveJPG(flat, path.c_str(), 95) == 0;
+  SDL_FreeSurface(flat);
+  return ok;
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 TEST_F(DrawTest, DrawTargetsAndDerivedGraphs) {
   const int target = CreateDrawTargetGraph(6, 4, 1);
   ASSERT_GT(target, 0);
@@ -121,10 +144,7 @@ TEST_F(DrawTest, GaussianBlur) {
 
 TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   TempDir dir;
-  Start(8, 4);
-  SetBlendMode(0, 0);
-  DrawFilledRectangle(0, 0, 4, 4, GetColorValue(250, 20, 30));
-  DrawFilledRectangle(4, 0, 8, 4, GetColorValue(5, 200, 100));
+  StartTwoColours();
   const std::string png = dir.File("shot.png");
   ASSERT_EQ(SaveScreenRectToPng(2, 1, 100, 3, png.c_str(), -1), 0);  // cut to the screen
 
@@ -148,12 +168,7 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
 
   // JPEG pictures load opaque.
   const std::string jpg = dir.File("flat.jpg");
-  {
-    SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 40, 120, 200));
-    ASSERT_EQ(IMG_SaveJPG(flat, jpg.c_str(), 95), 0);
-    SDL_FreeSurface(flat);
-  }
+  ASSERT_TRUE(WriteFlatJpeg(jpg, 16, 16));
   const int photo = LoadGraphFile(jpg.c_str(), 0);
   ASSERT_GT(photo, 0);
   EXPECT_FALSE(kit::GetGraph(photo)->hasAlpha);
@@ -181,11 +196,7 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   EXPECT_EQ(kit::GetGraph(tiff)->surface.pixels, (std::vector<std::uint32_t>{0xFFFF0000u, 0xFF0080FFu}));
 
   // Damaged, empty and missing files give -1.
-  std::string bytes;
-  {
-    std::ifstream in(png, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string bytes = ReadBytes(png);
   const std::string cut = dir.File("cut.png"), junk = dir.File("junk.jpg"), empty = dir.File("empty.png");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(junk, std::ios::binary) << "\xFF\xD8\xFF\xE0 this is not really a picture";
@@ -203,25 +214,12 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
 // read, and a picture that does not decode draws nothing.
 TEST_F(DrawTest, DeferredDecodingGivesTheSamePicturesWhenUsed) {
   TempDir dir;
-  Start(8, 4);
-  SetBlendMode(0, 0);
-  DrawFilledRectangle(0, 0, 4, 4, GetColorValue(250, 20, 30));
-  DrawFilledRectangle(4, 0, 8, 4, GetColorValue(5, 200, 100));
+  StartTwoColours();
   const std::string png = dir.File("shot.png"), jpg = dir.File("shot.jpg");
   ASSERT_EQ(SaveScreenRectToPng(1, 1, 8, 3, png.c_str(), -1), 0);
-  {
-    SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, 24, 10, 32, SDL_PIXELFORMAT_RGB888);
-    SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 40, 120, 200));
-    ASSERT_EQ(IMG_SaveJPG(flat, jpg.c_str(), 95), 0);
-    SDL_FreeSurface(flat);
-  }
-  std::string bytes;
-  {
-    std::ifstream in(png, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  ASSERT_TRUE(WriteFlatJpeg(jpg, 24, 10));
   const std::string cut = dir.File("cut.png");
-  std::ofstream(cut, std::ios::binary) << bytes.substr(0, 40);
+  std::ofstream(cut, std::ios::binary) << ReadBytes(png).substr(0, 40);
 
   const int nowPng = LoadGraphFile(png.c_str(), 0), nowJpg = LoadGraphFile(jpg.c_str(), 0);
   ASSERT_EQ(SetGraphDecodeDeferred(1), 0);
