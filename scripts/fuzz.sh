@@ -10,14 +10,31 @@
 # Environment: FUZZ_TARGETS="archive lz" runs only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
-# Every target with its inputs per run in CI (about a minute each on a slow machine).
+# Every target with its inputs per run in CI (the whole CI run takes about
+# ten minutes on two cores, build excluded) and the longest input it is given.
 declare -A CI_RUNS=(
   [archive]=60000
-  [lz]=200000
+  [loop_points]=400000
+  [lz]=300000
+  [resume]=15000
+  [script]=20000
+  [sound]=60000
+)
+declare -A MAX_LEN=(
+  [archive]=65536
+  [loop_points]=2048
+  [lz]=65536
+  [resume]=4096
+  [script]=16384
+  [sound]=65536
 )
 targets=(${FUZZ_TARGETS:-${!CI_RUNS[@]}})
 IFS=$'\n' targets=($(printf '%s\n' "${targets[@]}" | sort)); unset IFS
+for name in "${targets[@]}"; do
+  if [ -z "${CI_RUNS[$name]:-}" ]; then echo "unknown fuzz target: $name" >&2; exit 2; fi
+done
 
 mode=${1:-60}
 case "$mode" in
@@ -25,7 +42,7 @@ case "$mode" in
   ''|*[!0-9]*) echo "usage: scripts/fuzz.sh --ci | SECONDS" >&2; exit 2 ;;
 esac
 
-build=build-fuzz
+build=$root/build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNOVEL_FUZZ=ON -DNOVEL_TESTS=OFF -DNOVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_seed_gen $(printf 'fuzz_%s ' "${targets[@]}")
@@ -35,13 +52,16 @@ rm -rf "$seeds"
 mkdir -p "$seeds"
 "$build/fuzz/fuzz_seed_gen" "$seeds"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# A small quarantine keeps freed memory warm: with the default 256 MB every
+# input of the decoding targets touches fresh pages.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for name in "${targets[@]}"; do
   kept=()
-  for dir in "fuzz/regressions/$name" "fuzz/corpus/$name" "$seeds/$name"; do
+  for dir in "$root/fuzz/regressions/$name" "$root/fuzz/corpus/$name" "$seeds/$name"; do
     if [ -d "$dir" ]; then kept+=("$dir"); fi
   done
-  common=(-max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+  common=(-max_len="${MAX_LEN[$name]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
           -artifact_prefix="$build/crash-$name-")
   if [ "$mode" = --ci ]; then
     work="$build/ci-corpus/$name"
