@@ -27,9 +27,14 @@ std::uint64_t budgetBytes = 0;
 // looked up by its name first).
 void ReadAll(Archive* a, const char* name, std::uint64_t size) {
   if (size > kMaxFileBytes || size > budgetBytes) return;
-  budgetBytes -= size;
   ArchiveFile f;
   if (OpenFileInArchive(&f, a, name, 0) != 0) return;
+  // The name may lead to another entry than the one listed (damaged names).
+  if (f.entry.size > kMaxFileBytes || f.entry.size > budgetBytes) {
+    CloseFileInArchive(&f);
+    return;
+  }
+  budgetBytes -= f.entry.size;
   static std::uint8_t buf[16384];
   while (ReadFileInArchive(&f, buf, sizeof(buf)) > 0) {
   }
@@ -74,16 +79,23 @@ void Walk(Archive* a, const std::string& dir, int depth, int& budget) {
   CloseArchiveFind(find);
 }
 
-// Lists, reads and looks up names; `whole` false: one lookup and read only
-// (an image opened as a copy reads like the same image opened in place).
-void Exercise(Archive* a, bool whole = true) {
-  if (!whole) {
+// How much of an open archive an input goes through. The table code is the
+// same however the archive was opened; the reading of file data differs.
+enum class Depth {
+  kOneRead,   // one lookup and read (a copied image reads like the image in place)
+  kWalk,      // every listed file read
+  kAll,       // and lookups of odd names, directory changes
+};
+
+void Exercise(Archive* a, Depth depth) {
+  if (depth == Depth::kOneRead) {
     char name[64];
     if (Encode(a, "A.PNG", name, sizeof(name))) ReadAll(a, name);
     return;
   }
   int budget = 200;
   Walk(a, "", 0, budget);
+  if (depth != Depth::kAll) return;
   // Names handed to the reader are in the archive's code page.
   for (const char* utf8 : {"A.PNG", "SUB\\X.PNG", "sub/..\\x", "\\", "..", "*", "SUB\\DEEP"}) {
     char name[64];
@@ -140,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (OpenArchiveFromMemory(&a, image.data(), image.size(), mode == 1, mode == 2, nullptr,
                               nullptr) == 0) {
       opened = true;
-      Exercise(&a, mode != 1);
+      Exercise(&a, mode == 0 ? Depth::kAll : mode == 1 ? Depth::kOneRead : Depth::kWalk);
       CloseArchiveObject(&a);
     }
   }
@@ -152,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::u16string wide = core::Utf8ToUtf16(path);
     Archive a{};
     if (OpenArchiveFromFile(&a, wide.c_str(), nullptr) == 0) {
-      Exercise(&a);
+      Exercise(&a, Depth::kWalk);
       CloseArchiveObject(&a);
     }
   }

@@ -33,10 +33,13 @@ int ReadFrames(kit::AudioDecoder& dec, int frames) {
 
 }  // namespace
 
-// libvorbisfile loses the serial-number list it has read when the open of a
-// damaged chained stream fails part-way through the links (8 bytes a link,
-// inside ov_open_callbacks, whatever the caller does): not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+// Two decoder libraries lose a few bytes inside a failed open, whatever the
+// caller does: libvorbisfile the serial-number list of a damaged chained
+// stream (ov_open_callbacks), libopusfile the comment texts of a damaged
+// header (op_open_callbacks). Not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libvorbisfile.so\nleak:libopusfile.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto image = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "choices.h"
 #include "cockpit.h"
 #include "core/log.h"
 #include "effects.h"
@@ -199,12 +200,18 @@ inline void Leave() {
   if (chdir(Dir().previous.c_str()) != 0) std::abort();
 }
 
-// A fresh story: the globals as a new story has them (no transition, no
-// cockpit), the clock at 0.
+// A fresh story: no movie, what the return to the title resets (stage,
+// effects, cockpit, backlog, window), the globals as a new story has them,
+// no choice on show, the clock at 0. Timed effects a line starts (shaking, blinking,
+// shooting) run out in the frames of later inputs.
 inline void ResetStory() {
   kit::test::ResetTestMode();
+  game_env::DeleteIfHeld(movieHandle);   // the movie scenes delete it when they end
+  ReturnToTitle();
   game_env::ResetStoryGlobals();
-  ResetHudState();
+  choicePending = 0;
+  choiceCount = 0;
+  choiceDisplayArmed = 0;
   currentScene = kSceneStory;
 }
 
