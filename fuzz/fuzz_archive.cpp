@@ -93,7 +93,7 @@ void Exercise(Archive* a, Depth depth) {
     if (Encode(a, "A.PNG", name, sizeof(name))) ReadAll(a, name);
     return;
   }
-  int budget = 200;
+  int budget = 64;   // entries listed per pass
   Walk(a, "", 0, budget);
   if (depth != Depth::kAll) return;
   // Names handed to the reader are in the archive's code page.

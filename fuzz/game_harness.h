@@ -125,18 +125,11 @@ inline void FillDirectory(game_fixture::GameDir& d) {
   // An empty file opens as an empty database.
   if (!d.WriteFile("Description", "") || !game_db::ExecSql(d.Description(), kDescriptionSql))
     std::abort();
-  d.WritePicture("01/Window_Message.png", 8, 8, 0xFF203040);
-  d.WritePicture("01/Window_Message2.png", 8, 8, 0xFF304050);
-  d.WritePicture("06/messageWindow3.png", 8, 8, 0xFF808080);
-  d.WritePicture("01/Click_Wait.png", 8, 8, 0xFFFFFF00);
-  d.WritePicture("01/Choice_Off.png", 16, 4, 0xFF102030);
-  d.WritePicture("01/Choice_Off2.png", 16, 4, 0xFF203010);
-  d.WritePicture("back/white.jpg", 16, 9, 0xFFFFFFFF);
-  d.WritePicture("back/room.png", 16, 9, 0xFF402010);
-  d.WritePicture("back/sky.png", 16, 9, 0xFF1020A0);
-  d.WritePicture("chara/a.png", 4, 8, 0xFFA0A0A0);
-  d.WritePicture("chara/b.png", 4, 8, 0xFFB0B0B0);
-  d.WritePicture("08/cg001.png", 16, 9, 0xFF204020);
+  for (const char* picture :
+       {"01/Window_Message.png", "01/Window_Message2.png", "06/messageWindow3.png", "01/Click_Wait.png",
+        "01/Choice_Off.png", "01/Choice_Off2.png", "back/white.jpg", "back/room.png", "back/sky.png",
+        "chara/a.png", "chara/b.png", "08/cg001.png"})
+    d.WritePicture(picture, 8, 8, 0xFF406080);
   for (const char* name : {"stndbyMode", "highFmode", "suppressionMode", "ECM"}) {
     d.WritePicture(std::string("06/") + name + "_on.png", 4, 4, 0xFF00FF00);
     d.WritePicture(std::string("06/") + name + "_off.png", 4, 4, 0xFF004000);

@@ -13,23 +13,24 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 # Every target with its inputs per run in CI (the whole CI run takes about
-# ten minutes on two cores, build excluded) and the longest input it is given.
+# ten minutes on two cores, build excluded).
 declare -A CI_RUNS=(
-  [archive]=60000
-  [loop_points]=400000
-  [lz]=300000
-  [resume]=15000
-  [script]=20000
-  [sound]=60000
+  [archive]=250000
+  [loop_points]=1500000
+  [lz]=1500000
+  [resume]=80000
+  [script]=120000
+  [sound]=200000
 )
-declare -A MAX_LEN=(
-  [archive]=65536
-  [loop_points]=2048
-  [lz]=65536
-  [resume]=4096
-  [script]=16384
-  [sound]=65536
-)
+# The longest input a target is given.
+max_len() {
+  case "$1" in
+    loop_points) echo 2048 ;;
+    resume) echo 4096 ;;
+    script) echo 16384 ;;
+    *) echo 65536 ;;
+  esac
+}
 targets=(${FUZZ_TARGETS:-${!CI_RUNS[@]}})
 IFS=$'\n' targets=($(printf '%s\n' "${targets[@]}" | sort)); unset IFS
 for name in "${targets[@]}"; do
@@ -52,6 +53,18 @@ rm -rf "$seeds"
 mkdir -p "$seeds"
 "$build/fuzz/fuzz_seed_gen" "$seeds"
 
+# CI runs are repeatable: the address space is laid out the same on every
+# run, and the fuzzer does not learn from the values its targets compare
+# (-use_cmp=0 below), which differ between runs even so.
+fixed=""
+if [ "$mode" = --ci ]; then
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed="setarch $(uname -m) -R"
+  else
+    echo "fuzz.sh: cannot turn off address randomisation; runs may differ" >&2
+  fi
+fi
+
 # A small quarantine keeps freed memory warm: with the default 256 MB every
 # input of the decoding targets touches fresh pages.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
@@ -61,16 +74,20 @@ for name in "${targets[@]}"; do
   for dir in "$root/fuzz/regressions/$name" "$root/fuzz/corpus/$name" "$seeds/$name"; do
     if [ -d "$dir" ]; then kept+=("$dir"); fi
   done
-  common=(-max_len="${MAX_LEN[$name]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+  common=(-max_len="$(max_len "$name")" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
           -artifact_prefix="$build/crash-$name-")
+  if [ -f "$root/fuzz/$name.dict" ]; then common+=(-dict="$root/fuzz/$name.dict"); fi
   if [ "$mode" = --ci ]; then
     work="$build/ci-corpus/$name"
     rm -rf "$work"
     mkdir -p "$work"
+    # The replay takes the seed too: it shuffles the inputs, and the order
+    # decides which of them the corpus keeps.
     echo "fuzz_$name: replaying kept inputs"
-    "$build/fuzz/fuzz_$name" -runs=0 "${common[@]}" "$work" "${kept[@]}"
+    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs=0 "${common[@]}" "$work" "${kept[@]}"
     echo "fuzz_$name: ${CI_RUNS[$name]} inputs from seed 1"
-    "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" "${common[@]}" "$work" "${kept[@]}"
+    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" -use_cmp=0 "${common[@]}" \
+      "$work" "${kept[@]}"
   else
     work="$build/corpus/$name"
     mkdir -p "$work"
