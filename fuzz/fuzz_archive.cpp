@@ -1,5 +1,9 @@
 // Opens arbitrary archive images from memory (in place, copied and
-// read-only) and from a file, then looks up, lists and reads their files.
+// read-only) and from a file (an in-memory file where the host has them),
+// then looks up, lists and reads their files. A file is opened only when its
+// stated size is at most 64 KB, and each input reads at most 512 KB in all,
+// so that no input costs more than a few milliseconds.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,17 +17,36 @@
 
 namespace {
 
-void ReadAll(Archive* a, const char* name) {
+constexpr std::uint64_t kMaxFileBytes = 1u << 16;
+constexpr std::uint64_t kBytesPerInput = 1u << 19;
+
+// Bytes the current input may still open files for.
+std::uint64_t budgetBytes = 0;
+
+// Opens and reads a file whose stated size is `size` (unknown: the size is
+// looked up by its name first).
+void ReadAll(Archive* a, const char* name, std::uint64_t size) {
+  if (size > kMaxFileBytes || size > budgetBytes) return;
   ArchiveFile f;
   if (OpenFileInArchive(&f, a, name, 0) != 0) return;
-  if (f.entry.size <= (1u << 22)) {
-    std::uint8_t buf[4096];
-    while (ReadFileInArchive(&f, buf, sizeof(buf)) > 0) {
-    }
-    SeekFileInArchive(&f, -7, 2);
-    ReadFileInArchive(&f, buf, 100);
+  // The name may lead to another entry than the one listed (damaged names).
+  if (f.entry.size > kMaxFileBytes || f.entry.size > budgetBytes) {
+    CloseFileInArchive(&f);
+    return;
   }
+  budgetBytes -= f.entry.size;
+  static std::uint8_t buf[16384];
+  while (ReadFileInArchive(&f, buf, sizeof(buf)) > 0) {
+  }
+  SeekFileInArchive(&f, -7, 2);
+  ReadFileInArchive(&f, buf, 100);
   CloseFileInArchive(&f);
+}
+
+void ReadAll(Archive* a, const char* name) {
+  std::uint64_t position = 0, size = 0;
+  if (GetArchiveFileLocation(a, static_cast<int>(a->codePage), name, &position, &size) != 0) size = 0;
+  ReadAll(a, name, size);
 }
 
 // A UTF-8 path in the archive's code page (false when it does not convert).
@@ -49,16 +72,30 @@ void Walk(Archive* a, const std::string& dir, int depth, int& budget) {
     std::string path = dir.empty() ? n : dir + "\\" + n;
     if (info.isDirectory) {
       Walk(a, path, depth + 1, budget);
-    } else if (info.size <= (1 << 22) && Encode(a, path, encoded, sizeof(encoded))) {
-      ReadAll(a, encoded);
+    } else if (Encode(a, path, encoded, sizeof(encoded))) {
+      ReadAll(a, encoded, static_cast<std::uint64_t>(info.size));
     }
   } while (FindNextInArchive(find, &info) == 0);
   CloseArchiveFind(find);
 }
 
-void Exercise(Archive* a) {
-  int budget = 200;
+// How much of an open archive an input goes through. The table code is the
+// same however the archive was opened; the reading of file data differs.
+enum class Depth {
+  kOneRead,   // one lookup and read (a copied image reads like the image in place)
+  kWalk,      // every listed file read
+  kAll,       // and lookups of odd names, directory changes
+};
+
+void Exercise(Archive* a, Depth depth) {
+  if (depth == Depth::kOneRead) {
+    char name[64];
+    if (Encode(a, "A.PNG", name, sizeof(name))) ReadAll(a, name);
+    return;
+  }
+  int budget = 64;   // entries listed per pass
   Walk(a, "", 0, budget);
+  if (depth != Depth::kAll) return;
   // Names handed to the reader are in the archive's code page.
   for (const char* utf8 : {"A.PNG", "SUB\\X.PNG", "sub/..\\x", "\\", "..", "*", "SUB\\DEEP"}) {
     char name[64];
@@ -71,33 +108,63 @@ void Exercise(Archive* a) {
   GetArchiveFileLocation(a, 65001, "a.png", &position, &size);
 }
 
-std::string TempFile() {
-  char path[] = "/tmp/fuzz_archive_XXXXXX";
-  int fd = mkstemp(path);
-  if (fd >= 0) close(fd);
+// The archive file: an in-memory file rewritten for every input (a file in
+// the temporary folder where the host has none).
+const std::string& ArchivePath(int* fd) {
+  static int file = -1;
+  static std::string path;
+  if (file < 0) {
+    file = memfd_create("fuzz_archive", MFD_CLOEXEC);
+    if (file >= 0) {
+      path = "/proc/self/fd/" + std::to_string(file);
+    } else {
+      char name[] = "/tmp/fuzz_archive_XXXXXX";
+      file = mkstemp(name);
+      path = name;
+    }
+  }
+  *fd = file;
   return path;
+}
+
+bool WriteArchiveFile(const std::uint8_t* data, std::size_t size, std::string* path) {
+  int fd = -1;
+  *path = ArchivePath(&fd);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  budgetBytes = kBytesPerInput;
+  bool opened = false;
   for (int mode = 0; mode < 3; ++mode) {
+    // Exactly the input's bytes, so that a read past them is seen.
     std::vector<std::uint8_t> image(data, data + size);
     Archive a{};
     if (OpenArchiveFromMemory(&a, image.data(), image.size(), mode == 1, mode == 2, nullptr,
                               nullptr) == 0) {
-      Exercise(&a);
+      opened = true;
+      Exercise(&a, mode == 0 ? Depth::kAll : mode == 1 ? Depth::kOneRead : Depth::kWalk);
       CloseArchiveObject(&a);
     }
   }
-  static const std::string path = TempFile();
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+  // The file is mapped and unmapped for every open, which costs more than
+  // the rest: it is opened when its image opened from memory, and for short
+  // inputs, which end in the header reads.
+  std::string path;
+  if ((opened || size <= 64) && WriteArchiveFile(data, size, &path)) {
     std::u16string wide = core::Utf8ToUtf16(path);
     Archive a{};
     if (OpenArchiveFromFile(&a, wide.c_str(), nullptr) == 0) {
-      Exercise(&a);
+      Exercise(&a, Depth::kWalk);
       CloseArchiveObject(&a);
     }
   }

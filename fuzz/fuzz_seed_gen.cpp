@@ -1,24 +1,47 @@
-// Writes seed corpora: archives of every version and LZ blocks.
+// Writes the seed corpora of every fuzz target into <folder>/<target>/:
+// archives of every version, LZ blocks that use every code form, loop texts
+// in every encoding, short sounds of every kind the kit decodes, route
+// scripts (as text and scrambled) and resume records.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "archive_writer.h"
+#include "core/codepage.h"
+#include "game_harness.h"
+#include "load_game.h"
 #include "lz_encoder.h"
+#include "media_fixtures.h"
+#include "script_writer.h"
 
 namespace {
 
-void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-}
+using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::uint8_t> Sample(std::size_t n, unsigned seed) {
-  std::vector<std::uint8_t> out(n);
+class SeedFolder {
+ public:
+  SeedFolder(const std::string& root, const std::string& target) : dir_(root + "/" + target) {
+    mkdir(dir_.c_str(), 0755);
+  }
+  void Add(const std::string& name, const Bytes& bytes) {
+    if (FILE* f = std::fopen((dir_ + "/" + name).c_str(), "wb")) {
+      if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
+  }
+  void Add(const std::string& name, const std::string& text) { Add(name, Bytes(text.begin(), text.end())); }
+
+ private:
+  std::string dir_;
+};
+
+Bytes Sample(std::size_t n, unsigned seed) {
+  Bytes out(n);
   unsigned x = seed;
   for (std::size_t i = 0; i < n; ++i) {
     x = x * 1103515245u + 12345u;
@@ -27,16 +50,20 @@ std::vector<std::uint8_t> Sample(std::size_t n, unsigned seed) {
   return out;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: fuzz_seed_gen <folder>  (writes <folder>/<target>/...)\n");
-    return 1;
+Bytes Noise(std::size_t n, unsigned seed) {
+  Bytes out(n);
+  unsigned x = seed;
+  for (auto& b : out) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(x >> 16);
   }
-  std::string archiveDir = std::string(argv[1]) + "/archive", lzDir = std::string(argv[1]) + "/lz";
-  mkdir(archiveDir.c_str(), 0755);
-  mkdir(lzDir.c_str(), 0755);
+  return out;
+}
+
+void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
+
+void ArchiveSeeds(const std::string& root) {
+  SeedFolder seeds(root, "archive");
   int n = 0;
   for (int version = 0; version <= 6; ++version) {
     for (int codePage : {932, 65001}) {
@@ -49,18 +76,234 @@ int main(int argc, char** argv) {
       w.AddFile("SUB/X.PNG", Sample(120, 2));
       w.AddFile("SUB/DEEP/b.txt", Sample(60, 3), true);
       w.AddFile("\xe8\xa1\xa8.ogg", Sample(30, 4));
-      Save(archiveDir + "/seed" + std::to_string(n++), w.Build());
+      seeds.Add("seed" + std::to_string(n++), w.Build());
     }
   }
   testsupport::ArchiveWriterOptions scrambled;
   testsupport::ArchiveWriter w(scrambled);
   w.AddFile("a.png", Sample(100, 5), true);
-  Save(archiveDir + "/seed" + std::to_string(n++), w.Build());
+  seeds.Add("seed" + std::to_string(n++), w.Build());
+}
 
+// LZ blocks: small ones of each kind of data, and one whose codes use every
+// form (checked: a form the encoder stops using would leave the decoder's
+// paths to mutation alone).
+void LzSeeds(const std::string& root) {
+  SeedFolder seeds(root, "lz");
   unsigned seed = 10;
   for (std::size_t size : {0u, 1u, 40u, 300u, 5000u}) {
-    std::vector<std::uint8_t> data = Sample(size, seed++);
-    Save(lzDir + "/seed" + std::to_string(size), testsupport::EncodeLzBlock(data.data(), data.size()));
+    Bytes data = Sample(size, seed++);
+    seeds.Add("sample" + std::to_string(size), testsupport::EncodeLzBlock(data.data(), data.size()));
   }
+  Bytes all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));   // escaped escape
+  const Bytes far = Noise(300, 3);
+  Append(all, far);
+  all.insert(all.end(), 9000, 'r');                         // long lengths, repeat distance
+  for (int i = 0; i < 300; ++i) Append(all, Sample(190, 40 + i % 4));   // 1- and 2-byte distances
+  all.insert(all.end(), 8000, 's');
+  Append(all, far);                                         // 3-byte distance (beyond 64 KB)
+  for (int i = 0; i < 30; ++i) {                            // short copies
+    all.insert(all.end(), {'p', 'q', 'r', 's', 't', static_cast<std::uint8_t>(i)});
+  }
+  testsupport::LzEncodeStats stats;
+  Bytes block = testsupport::EncodeLzBlock(all.data(), all.size(), &stats);
+  if (!stats.literals || !stats.escapedEscapes || !stats.shortLengths || !stats.longLengths ||
+      !stats.distance1 || !stats.distance2 || !stats.distance3 || !stats.repeatDistance) {
+    std::fprintf(stderr, "fuzz_seed_gen: the LZ seed misses a code form\n");
+    std::exit(1);
+  }
+  seeds.Add("every-form", block);
+  // The same codes with a smaller stated size (the output ends early) and
+  // with the block cut short.
+  Bytes shorter = block;
+  const std::uint32_t half = static_cast<std::uint32_t>(all.size() / 2);
+  std::memcpy(shorter.data(), &half, 4);
+  seeds.Add("every-form-short-output", shorter);
+  Bytes cut(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(block.size() / 2));
+  seeds.Add("every-form-cut", cut);
+}
+
+Bytes Utf16(const std::string& utf8, bool bigEndian) {
+  Bytes out = bigEndian ? Bytes{0xFE, 0xFF} : Bytes{0xFF, 0xFE};
+  for (char16_t c : core::Utf8ToUtf16(utf8)) {
+    const std::uint8_t lo = static_cast<std::uint8_t>(c), hi = static_cast<std::uint8_t>(c >> 8);
+    out.push_back(bigEndian ? hi : lo);
+    out.push_back(bigEndian ? lo : hi);
+  }
+  return out;
+}
+
+void LoopPointSeeds(const std::string& root) {
+  SeedFolder seeds(root, "loop_points");
+  const std::string length = "LOOPSTART=100\r\nLOOPLENGTH=500\r\n";
+  const std::string end = "LOOPSTART=44100\nLOOPEND=88200\n";
+  seeds.Add("sjis-length", length);
+  seeds.Add("sjis-end", end);
+  seeds.Add("sjis-comment", core::Utf8ToSjis("ループ 位置\nLOOPSTART = 12\nLOOPEND = 3000\n"));
+  seeds.Add("utf8", "\xEF\xBB\xBF" + length);
+  seeds.Add("utf16le", Utf16(end, false));
+  seeds.Add("utf16be", Utf16(length, true));
+  seeds.Add("no-end", "LOOPSTART=100");
+  seeds.Add("wide-numbers", "LOOPSTART=2147483647\nLOOPLENGTH=2147483647\n");
+  seeds.Add("lower-case", "loopstart=1\nloopend=2\n");
+}
+
+media_fixtures::Bytes Wave(int format, int channels, int rate, int bits, int frames, bool extensible) {
+  media_fixtures::Bytes b;
+  auto le = [&b](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto tag = [&b](const char* t) { b.insert(b.end(), t, t + 4); };
+  const int blockAlign = channels * bits / 8;
+  const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * blockAlign);
+  const std::uint32_t fmtBytes = extensible ? 40 : 16;
+  tag("RIFF");
+  le(4 + 8 + fmtBytes + 8 + dataBytes, 4);
+  tag("WAVE");
+  tag("fmt ");
+  le(fmtBytes, 4);
+  le(extensible ? 0xFFFE : static_cast<std::uint32_t>(format), 2);
+  le(static_cast<std::uint32_t>(channels), 2);
+  le(static_cast<std::uint32_t>(rate), 4);
+  le(static_cast<std::uint32_t>(rate * blockAlign), 4);
+  le(static_cast<std::uint32_t>(blockAlign), 2);
+  le(static_cast<std::uint32_t>(bits), 2);
+  if (extensible) {
+    le(22, 2);
+    le(static_cast<std::uint32_t>(bits), 2);
+    le(0, 4);                                    // channel mask
+    le(static_cast<std::uint32_t>(format), 2);   // the sub-format GUID's first two bytes
+    b.insert(b.end(), 14, 0);
+  }
+  tag("data");
+  le(dataBytes, 4);
+  for (std::uint32_t i = 0; i < dataBytes; ++i) b.push_back(static_cast<std::uint8_t>(i * 37 + (i >> 5)));
+  return b;
+}
+
+void SoundSeeds(const std::string& root) {
+  SeedFolder seeds(root, "sound");
+  using namespace media_fixtures;
+  const Pcm mono = TonePcm(2000, 1, 22050, 440.0);
+  const Pcm stereo = TonePcm(2000, 2, 22050, 660.0);
+  seeds.Add("wave-mono-loop.wav", MakeWav(mono, 1, 22050, 100, 1500));
+  seeds.Add("wave-stereo.wav", MakeWav(stereo, 2, 22050));
+  seeds.Add("wave-8bit.wav", Wave(1, 1, 8000, 8, 300, false));
+  seeds.Add("wave-24bit.wav", Wave(1, 2, 48000, 24, 300, false));
+  seeds.Add("wave-32bit.wav", Wave(1, 1, 44100, 32, 300, false));
+  seeds.Add("wave-float.wav", Wave(3, 2, 44100, 32, 300, false));
+  seeds.Add("wave-extensible-6ch.wav", Wave(1, 6, 48000, 16, 200, true));
+  seeds.Add("vorbis-tags.ogg", MakeOggVorbis(mono, 1, 22050, {"LOOPSTART=100", "LOOPLENGTH=1000"}));
+  seeds.Add("vorbis-start.ogg", MakeOggVorbis(stereo, 2, 22050, {"TITLE=x", "LOOPSTART=0"}));
+  seeds.Add("vorbis-length.ogg", MakeOggVorbis(mono, 1, 22050, {"LOOPLENGTH=500", "LOOPSTART=-3"}));
+  seeds.Add("vorbis-3ch.ogg", MakeOggVorbis(TonePcm(1500, 3, 22050, 300.0), 3, 22050));
+  seeds.Add("opus.opus", MakeOggOpus(TonePcm(2400, 2, 48000, 500.0), 2, 48000));
+  Bytes mp3 = MakeMp3(TonePcm(3000, 1, 22050, 440.0), 1, 22050);
+  seeds.Add("mp3.mp3", mp3);
+  Bytes tagged = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 10};
+  tagged.insert(tagged.end(), 10, 0);
+  Append(tagged, mp3);
+  seeds.Add("mp3-id3.mp3", tagged);
+  seeds.Add("mp3-stereo.mp3", MakeMp3(TonePcm(3000, 2, 44100, 440.0), 2, 44100));
+}
+
+// Script inputs: the two unscrambling values, then the file (the text as
+// it stands with 0 and 0, or scrambled with the fuzz directory's values).
+Bytes ScriptInput(const std::vector<std::string>& utf8Lines, bool scramble) {
+  std::vector<std::string> sjis;
+  for (const std::string& line : utf8Lines) sjis.push_back(core::Utf8ToSjis(line));
+  Bytes out;
+  if (scramble) {
+    if (!script_writer::ScrambleScript(sjis, fuzz_game::kScrambledElem, fuzz_game::kScrambledKey, &out)) {
+      std::fprintf(stderr, "fuzz_seed_gen: a script line cannot be scrambled\n");
+      std::exit(1);
+    }
+  } else {
+    for (const std::string& line : sjis) {
+      out.insert(out.end(), line.begin(), line.end());
+      out.push_back('\n');
+    }
+  }
+  const Bytes values = scramble ? Bytes{fuzz_game::kScrambledElem, fuzz_game::kScrambledKey} : Bytes{0, 0};
+  out.insert(out.begin(), values.begin(), values.end());
+  return out;
+}
+
+void ScriptSeeds(const std::string& root) {
+  SeedFolder seeds(root, "script");
+  const std::vector<std::string>& story = fuzz_game::StoryLines();
+  // Each group runs within the lines one input runs.
+  for (std::size_t i = 0; i < story.size(); i += 3) {
+    std::vector<std::string> group(story.begin() + static_cast<std::ptrdiff_t>(i),
+                                   story.begin() + static_cast<std::ptrdiff_t>(std::min(i + 3, story.size())));
+    seeds.Add("story" + std::to_string(i), ScriptInput(group, (i / 3) % 2 == 1));
+  }
+  const std::vector<std::vector<std::string>> more = {
+      {"@@goto,two", "@@message,skipped", "@@label two", "@@message,おはよう、星屑の試験飛行だね。$emp$emp"},
+      {"@@goto,nowhere", "@@message,x"},
+      {"@@nescript,./script/b.rvk5", "@@message,one"},
+      {"@@op"},
+      {"@@end,./09/Ending.mp4,usa"},
+      {"@@chaim,wait", "@@blood", "@@quake,s", "@@fall,2"},
+      {"@@mescat,x,null,BGM,./se/a.wav", "@@bgm,NULL", "@@sestop", "@@pintout"},
+      {"@@zoom,11,2", "@@hide,4", "@@delchara,4", "@@alldel"},
+      {"@@zoomWin,./back/sky.png", "@@run,stop", "@@armerOff", "@@filter,blue"},
+      {"@@message,mess,機械の声$院内$ァ", "@@select,まっすぐ向かう@@main_route,寄り道する@@detour"},
+      {"@@back,./back/room.png,pout,bstop,past", "@@cg,cg00", "@@message,A$emp$emp,center,./back/room.png"},
+  };
+  int n = 0;
+  for (const auto& lines : more) {
+    seeds.Add("lines" + std::to_string(n), ScriptInput(lines, n % 2 == 0));
+    ++n;
+  }
+  // Line ends and limits: CR LF, a last line without its end, a long line.
+  Bytes crlf = {0, 0};
+  for (const char* c = "@@name,mess\r\n@@message,a\r\n\r\n@@message,b"; *c; ++c) crlf.push_back(static_cast<std::uint8_t>(*c));
+  seeds.Add("crlf", crlf);
+  Bytes longLine = {0, 0};
+  const std::string message = "@@message," + std::string(2100, 'x') + "\n";
+  longLine.insert(longLine.end(), message.begin(), message.end());
+  seeds.Add("long-line", longLine);
+}
+
+Bytes ResumeRecord(std::int32_t line, const std::string& path, const std::string& name,
+                   std::size_t bytes = kResumeRecordBytes) {
+  Bytes record(kResumeRecordBytes, 0);
+  std::memcpy(record.data(), &line, 4);
+  std::memcpy(record.data() + 4, path.data(), std::min<std::size_t>(path.size(), 2000));
+  std::memcpy(record.data() + 2004, name.data(), std::min<std::size_t>(name.size(), 21));
+  std::memcpy(record.data() + 2025, "text", 4);
+  record.resize(bytes);
+  return record;
+}
+
+void ResumeSeeds(const std::string& root) {
+  SeedFolder seeds(root, "resume");
+  seeds.Add("maf-0", ResumeRecord(0, "./script/maf.rvk5", "mess"));
+  seeds.Add("maf-4", ResumeRecord(4, "./script/maf.rvk5", "mess"));
+  seeds.Add("maf-all", ResumeRecord(1000, "./script/maf.rvk5", core::Utf8ToSjis("カイ")));
+  seeds.Add("b-4", ResumeRecord(4, "./script/b.rvk5", "mess"));
+  seeds.Add("negative", ResumeRecord(-5, "./script/b.rvk5", "mess"));
+  seeds.Add("missing-script", ResumeRecord(3, "./script/none.rvk5", "mess"));
+  seeds.Add("short", ResumeRecord(2, "./script/b.rvk5", "mess", 4 + 16));
+  seeds.Add("empty", Bytes{});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: fuzz_seed_gen <folder>  (writes <folder>/<target>/...)\n");
+    return 1;
+  }
+  const std::string root = argv[1];
+  mkdir(root.c_str(), 0755);
+  ArchiveSeeds(root);
+  LzSeeds(root);
+  LoopPointSeeds(root);
+  SoundSeeds(root);
+  ScriptSeeds(root);
+  ResumeSeeds(root);
   return 0;
 }

@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint8_t> input(data);
     LLVMFuzzerTestOneInput(input.data(), input.size());
   }
-  std::printf("replayed %zu inputs\n", files.size());
+  // On the error stream: a target may send the program's own output away.
+  std::fprintf(stderr, "replayed %zu inputs\n", files.size());
   return 0;
 }

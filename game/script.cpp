@@ -213,6 +213,12 @@ int LoadScript(const char* path, ScriptState* state) {
   return 0;
 }
 
+void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key) {
+  const int staleLines = ClearScriptHeader(state);
+  ReadScriptLines(file, state, elem, key);
+  ClearStaleLines(state, state->lineCount < kScriptMaxLines ? state->lineCount + 1 : kScriptMaxLines, staleLines);
+}
+
 void SplitLine(const char* source, char** tokens, const char* delimiters, int count) {
   if (count < 1 || tokens == nullptr) return;
   if (count > kTokenCount) count = kTokenCount;

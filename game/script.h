@@ -2,6 +2,7 @@
 // splitter with its token buffers, and the label search.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 inline constexpr int kScriptMaxLines = 30000;
@@ -33,6 +34,10 @@ extern char* labelTokens[kTokenCount];    // " " : words of a line in the label 
 // Loads and unscrambles a script; 0 when read, -1 when it cannot be opened
 // (then currentScene = 0 and the script is empty). Sets readProgressLine.
 int LoadScript(const char* path, ScriptState* state);
+// The reading part of LoadScript: an open script file read into state with
+// the two unscrambling values given (lines, lineCount, currentLine 0; name
+// and fileName empty). For tests and the fuzzer.
+void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key);
 // Splits source on any of the delimiter characters into tokens[0 .. count-1]
 // (runs of delimiters separate; missing parts are empty). count 1..100.
 void SplitLine(const char* source, char** tokens, const char* delimiters, int count);

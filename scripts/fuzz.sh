@@ -10,14 +10,32 @@
 # Environment: FUZZ_TARGETS="archive lz" runs only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
-# Every target with its inputs per run in CI (about a minute each on a slow machine).
+# Every target with its inputs per run in CI (the whole CI run takes about
+# ten minutes on two cores, build excluded).
 declare -A CI_RUNS=(
-  [archive]=60000
-  [lz]=200000
+  [archive]=250000
+  [loop_points]=1500000
+  [lz]=1500000
+  [resume]=80000
+  [script]=120000
+  [sound]=200000
 )
+# The longest input a target is given.
+max_len() {
+  case "$1" in
+    loop_points) echo 2048 ;;
+    resume) echo 4096 ;;
+    script) echo 16384 ;;
+    *) echo 65536 ;;
+  esac
+}
 targets=(${FUZZ_TARGETS:-${!CI_RUNS[@]}})
 IFS=$'\n' targets=($(printf '%s\n' "${targets[@]}" | sort)); unset IFS
+for name in "${targets[@]}"; do
+  if [ -z "${CI_RUNS[$name]:-}" ]; then echo "unknown fuzz target: $name" >&2; exit 2; fi
+done
 
 mode=${1:-60}
 case "$mode" in
@@ -25,7 +43,7 @@ case "$mode" in
   ''|*[!0-9]*) echo "usage: scripts/fuzz.sh --ci | SECONDS" >&2; exit 2 ;;
 esac
 
-build=build-fuzz
+build=$root/build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DNOVEL_FUZZ=ON -DNOVEL_TESTS=OFF -DNOVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_seed_gen $(printf 'fuzz_%s ' "${targets[@]}")
@@ -35,22 +53,41 @@ rm -rf "$seeds"
 mkdir -p "$seeds"
 "$build/fuzz/fuzz_seed_gen" "$seeds"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# CI runs are repeatable: the address space is laid out the same on every
+# run, and the fuzzer does not learn from the values its targets compare
+# (-use_cmp=0 below), which differ between runs even so.
+fixed=""
+if [ "$mode" = --ci ]; then
+  if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed="setarch $(uname -m) -R"
+  else
+    echo "fuzz.sh: cannot turn off address randomisation; runs may differ" >&2
+  fi
+fi
+
+# A small quarantine keeps freed memory warm: with the default 256 MB every
+# input of the decoding targets touches fresh pages.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for name in "${targets[@]}"; do
   kept=()
-  for dir in "fuzz/regressions/$name" "fuzz/corpus/$name" "$seeds/$name"; do
+  for dir in "$root/fuzz/regressions/$name" "$root/fuzz/corpus/$name" "$seeds/$name"; do
     if [ -d "$dir" ]; then kept+=("$dir"); fi
   done
-  common=(-max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
+  common=(-max_len="$(max_len "$name")" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1
           -artifact_prefix="$build/crash-$name-")
+  if [ -f "$root/fuzz/$name.dict" ]; then common+=(-dict="$root/fuzz/$name.dict"); fi
   if [ "$mode" = --ci ]; then
     work="$build/ci-corpus/$name"
     rm -rf "$work"
     mkdir -p "$work"
+    # The replay takes the seed too: it shuffles the inputs, and the order
+    # decides which of them the corpus keeps.
     echo "fuzz_$name: replaying kept inputs"
-    "$build/fuzz/fuzz_$name" -runs=0 "${common[@]}" "$work" "${kept[@]}"
+    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs=0 "${common[@]}" "$work" "${kept[@]}"
     echo "fuzz_$name: ${CI_RUNS[$name]} inputs from seed 1"
-    "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" "${common[@]}" "$work" "${kept[@]}"
+    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" -use_cmp=0 "${common[@]}" \
+      "$work" "${kept[@]}"
   else
     work="$build/corpus/$name"
     mkdir -p "$work"

@@ -140,6 +140,28 @@ TEST(ScriptLoad, FindsTheFileWhateverTheCaseOfItsPath) {
   EXPECT_EQ(Load(dir, "./script/MIM.rvk5x"), -1);
 }
 
+TEST(ScriptLoad, ReadingAnOpenFileGivesWhatLoadingItGives) {
+  GameDir dir("script-open-file");
+  const std::vector<std::string> text = {"@@name,mess", "@@message,a", "", "@@end"};
+  ASSERT_TRUE(dir.WriteScript("script/a.rvk5", text, {.crlf = true}));
+  ASSERT_TRUE(dir.WriteScript("script/long.rvk5", {"1", "2", "3", "4", "5", "6"}));
+  ASSERT_EQ(Load(dir, "./script/a.rvk5"), 0);
+  const std::vector<std::string> loaded = Lines(scriptState);
+
+  // After a longer script, as the loader does: its lines are not left behind.
+  ASSERT_EQ(Load(dir, "./script/long.rvk5"), 0);
+  std::string bytes = dir.ReadFile("script/a.rvk5");
+  std::FILE* file = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(file, nullptr);
+  ReadScriptFile(file, &scriptState, dir.elem(), dir.key());
+  std::fclose(file);
+  EXPECT_EQ(Lines(scriptState), loaded);
+  EXPECT_EQ(scriptState.lines[3][0], '\0');
+  EXPECT_EQ(scriptState.lines[5][0], '\0');
+  EXPECT_EQ(scriptState.currentLine, 0);
+  EXPECT_STREQ(scriptState.name, "");
+}
+
 std::vector<std::string> Split(const char* source, const char* delimiters, int count,
                                char** tokens = fieldTokens) {
   SplitLine(source, tokens, delimiters, count);
