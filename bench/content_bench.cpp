@@ -168,4 +168,22 @@ void BM_OpenCloseAlternatingFolders(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenCloseAlternatingFolders)->Unit(benchmark::kMicrosecond);
 
+// A request a hundred folders deep under a folder that does not exist (a
+// damaged script's path): the walk for archives stops at the missing
+// folder, so the cost grows with the depth, not with its square.
+void BM_OpenMissingDeepPath(benchmark::State& state) {
+  ReadFixture& fx = Fixture();
+  std::string deep = (fx.dir / "missing").string();
+  for (int i = 0; i < 100; ++i) deep += "/d";
+  std::u16string path = core::Utf8ToUtf16(deep + "/small.png");
+  const FileAccessFunctions* set = GetArchiveFileAccessFunctions();
+  for (auto _ : state) {
+    if (set->open(path.c_str(), 0, 1, 0) != 0) {
+      state.SkipWithError("a missing file opened");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_OpenMissingDeepPath)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

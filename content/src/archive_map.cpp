@@ -98,11 +98,12 @@ int ReleaseUnreferencedLocked() {
 // The archive file that stands for a folder: openPath (the folder in the
 // caller's case, a '.', the extension) when it exists, else the file whose
 // path matches it regardless of case. Its native path in UTF-16, which keys
-// the cache; empty when there is none.
-std::u16string ArchiveFileFor(const char16_t* openPath) {
+// the cache; empty when there is none. folderFound tells whether the folder
+// that would hold the archive exists.
+std::u16string ArchiveFileFor(const char16_t* openPath, bool* folderFound) {
   std::string found;
   if (!content::FindPathIgnoringCase(content::NativePathFromFull(openPath),
-                                     content::PathKind::kFile, &found))
+                                     content::PathKind::kFile, &found, folderFound))
     return std::u16string();
   return core::Utf8ToUtf16(found);
 }
@@ -188,9 +189,12 @@ int FindArchiveForPath(const char16_t* path, int* indexOut, char* nameOut, std::
       std::size_t n = AppendU16(openPath, 0, kPathUnits, full, i);
       n = AppendU16(openPath, n, kPathUnits, u".", 1);
       AppendU16(openPath, n, kPathUnits, extension, extensionLength);
-      std::u16string archivePath = ArchiveFileFor(openPath);
+      bool folderFound = false;
+      std::u16string archivePath = ArchiveFileFor(openPath, &folderFound);
       if (archivePath.empty()) {
         ++g_openAttempts;
+        // A missing folder holds neither archives nor the file.
+        if (!folderFound) return -1;
       } else {
         index = OpenArchiveCached(archivePath.c_str(), -1, nullptr);
       }

@@ -41,8 +41,11 @@ enum class PathKind { kAny, kFile, kDirectory };
 // `native` regardless of ASCII case: the exact path when it exists, else, at
 // each component, the exact name when the folder holds it, else the first in
 // byte order of the names that differ from it only in case. Folder listings
-// are kept between calls (see path_case.cpp). False when there is none.
-bool FindPathIgnoringCase(const std::string& native, PathKind kind, std::string* found);
+// are kept between calls (see path_case.cpp). False when there is none;
+// folderFound (when given) then tells whether the folder that would hold it
+// exists.
+bool FindPathIgnoringCase(const std::string& native, PathKind kind, std::string* found,
+                          bool* folderFound = nullptr);
 
 // dest = src XOR key at key position `position` (dest may equal src).
 void CopyWithArchiveKey(void* dest, const void* src, std::uint64_t size, std::int64_t position,

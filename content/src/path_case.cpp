@@ -117,9 +117,14 @@ std::string Join(const std::string& folder, const std::string& name) {
 }
 
 // path is absolute, without "." components or doubled separators.
-bool Find(const std::string& path, PathKind kind, std::string* found, struct stat* st) {
+// folderFound (when given) tells whether the folder that holds the last
+// component exists.
+bool Find(const std::string& path, PathKind kind, std::string* found, struct stat* st,
+          bool* folderFound = nullptr) {
+  if (folderFound) *folderFound = false;
   if (StatAs(path, kind, st)) {
     *found = path;
+    if (folderFound) *folderFound = true;
     return true;
   }
   std::size_t slash = path.rfind('/');
@@ -129,6 +134,7 @@ bool Find(const std::string& path, PathKind kind, std::string* found, struct sta
   std::string folder;
   struct stat folderStat {};
   if (!Find(parent, PathKind::kDirectory, &folder, &folderStat)) return false;
+  if (folderFound) *folderFound = true;
   if (name == "..") {
     *found = Join(folder, name);
     return StatAs(*found, kind, st);
@@ -167,11 +173,13 @@ std::string Absolute(const std::string& native) {
 
 }  // namespace
 
-bool FindPathIgnoringCase(const std::string& native, PathKind kind, std::string* found) {
+bool FindPathIgnoringCase(const std::string& native, PathKind kind, std::string* found,
+                          bool* folderFound) {
+  if (folderFound) *folderFound = false;
   std::string absolute = Absolute(native);
   if (absolute.empty()) return false;
   struct stat st {};
-  return Find(absolute, kind, found, &st);
+  return Find(absolute, kind, found, &st, folderFound);
 }
 
 bool FindFileIgnoringCase(const std::string& nativePath, std::string* found) {

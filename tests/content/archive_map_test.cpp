@@ -119,6 +119,14 @@ TEST_F(ArchiveMapTest, WithoutArchivesEachFolderIsTriedOnce) {
   EXPECT_EQ(Read("a/b/c/f.txt"), "deep");
   EXPECT_EQ(content::ArchiveOpenAttempts() - before, folders);
   EXPECT_EQ(Read("a/b/c/none.txt"), "<none>");
+
+  // A folder that does not exist ends the walk: nothing below it can exist,
+  // so a path deep under it costs no more than a short one.
+  std::string deep = "a/missing";
+  for (int i = 0; i < 200; ++i) deep += "/d";
+  before = content::ArchiveOpenAttempts();
+  EXPECT_EQ(Read(deep + "/f.txt"), "<none>");
+  EXPECT_EQ(content::ArchiveOpenAttempts() - before, folders);
 }
 
 TEST_F(ArchiveMapTest, ReleasingUnreferencedArchivesReopensLater) {
