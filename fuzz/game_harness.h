@@ -1,11 +1,12 @@
 // What the game's fuzz targets share: a game directory (under /dev/shm when
-// it exists, so that the per-input files and database reads stay in memory)
-// with a small "Description", the unscrambling values 250 and 13 in
-// "vector", the story pictures, a short sound and two route scripts; the kit
-// started headless once, in test mode; the story globals put back before
-// every input; and a bounded run of script lines.
+// it exists, so that the per-input files and database reads stay in memory;
+// named the same in every run) with a small "Description", the unscrambling
+// values 250 and 13 in "vector", the story pictures, a short sound and two
+// route scripts; the kit started headless once, in test mode; the story
+// globals put back before every input; and a bounded run of script lines.
 #pragma once
 
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,7 +167,10 @@ inline void Start() {
   setup.writeDescription = false;
   setup.elem = kScrambledElem;
   setup.key = kScrambledKey;
-  dir.game = new game_fixture::GameDir("fuzz", setup);
+  // The same paths in every run: path texts decide code paths (hash buckets,
+  // buffer lengths), and a run from a fixed seed must repeat.
+  setup.sameNameEachRun = true;
+  dir.game = new game_fixture::GameDir(std::string("fuzz-") + program_invocation_short_name, setup);
   if (!dir.game->ok()) std::abort();
   FillDirectory(*dir.game);
 

@@ -17,10 +17,16 @@ void ResetMainLoopState();
 namespace game_fixture {
 namespace {
 
-std::filesystem::path MakeUniqueDir(const std::string& tag) {
+std::filesystem::path MakeUniqueDir(const std::string& tag, bool sameNameEachRun) {
   static std::atomic<int> counter{0};
-  std::random_device random;
   std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int n = 0; sameNameEachRun; ++n) {
+    std::error_code ec;
+    std::filesystem::path candidate = base / ("novel-" + tag + "-" + std::to_string(n));
+    if (std::filesystem::create_directory(candidate, ec)) return candidate;
+    if (ec) break;   // not "already there": fall back to a random name
+  }
+  std::random_device random;
   for (;;) {
     std::filesystem::path candidate =
         base / ("novel-" + tag + "-" + std::to_string(random()) + "-" +
@@ -35,7 +41,7 @@ std::uint64_t lastRunFrames = 0;
 }  // namespace
 
 GameDir::GameDir(const std::string& tag, const Setup& setup)
-    : path_(MakeUniqueDir(tag)), elem_(setup.elem), key_(setup.key) {
+    : path_(MakeUniqueDir(tag, setup.sameNameEachRun)), elem_(setup.elem), key_(setup.key) {
   if (setup.writeDescription && !game_db::BuildDescription(Description(), setup.description, &error_))
     ok_ = false;
   if (ok_ && setup.writeVector && !game_db::BuildVector(Vector(), setup.elem, setup.key, &error_))

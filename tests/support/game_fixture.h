@@ -37,6 +37,9 @@ struct Setup {
   int key = kDefaultKey;
   bool writeDescription = true;                // false: no "Description" file
   bool writeVector = true;                     // false: no "vector" file
+  // The first free "novel-<tag>-<n>" (n counting from 0) instead of a name
+  // with a random part, so that a program's paths are the same in every run.
+  bool sameNameEachRun = false;
 };
 
 // A fresh directory under the system's temporary folder (removed with its
