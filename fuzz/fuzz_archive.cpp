@@ -156,9 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       CloseArchiveObject(&a);
     }
   }
-  // The file is mapped and unmapped for every open, which costs more than
-  // the rest: it is opened when its image opened from memory, and for short
-  // inputs, which end in the header reads.
+  // Opening from a file costs more than the rest (it is rewritten, opened
+  // and read through the file layer): it is opened when its image opened
+  // from memory, and for short inputs, which end in the header reads.
   std::string path;
   if ((opened || size <= 64) && WriteArchiveFile(data, size, &path)) {
     std::u16string wide = core::Utf8ToUtf16(path);

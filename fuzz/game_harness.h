@@ -7,6 +7,7 @@
 #pragma once
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,22 @@ inline void Stop() {
   Dir().game = nullptr;
 }
 
+// Gives every folder of the game directory one fixed, long past change time.
+// The content layer reads a folder's listing again when the folder changed
+// or changed too recently to tell; with the times the inputs' writes leave
+// (saves, database journals), whether it does would depend on the clock, and
+// a run from a fixed seed would not repeat.
+inline void SettleFolderTimes() {
+  const timespec past[2] = {{1'000'000'000, 500'000'000}, {1'000'000'000, 500'000'000}};
+  const std::filesystem::path& root = Dir().game->path();
+  utimensat(AT_FDCWD, root.c_str(), past, 0);
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec)) utimensat(AT_FDCWD, it->path().c_str(), past, 0);
+  }
+}
+
 // Makes the directory and starts the kit in it (once).
 inline void Start() {
   Directory& dir = Dir();
@@ -173,6 +190,7 @@ inline void Start() {
   dir.game = new game_fixture::GameDir(std::string("fuzz-") + program_invocation_short_name, setup);
   if (!dir.game->ok()) std::abort();
   FillDirectory(*dir.game);
+  SettleFolderTimes();
 
   dir.previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.game->path());
@@ -194,6 +212,7 @@ inline void Enter() {
 }
 
 inline void Leave() {
+  SettleFolderTimes();
   if (chdir(Dir().previous.c_str()) != 0) std::abort();
 }
 

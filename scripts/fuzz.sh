@@ -54,8 +54,9 @@ mkdir -p "$seeds"
 "$build/fuzz/fuzz_seed_gen" "$seeds"
 
 # CI runs are repeatable: the address space is laid out the same on every
-# run, and the fuzzer does not learn from the values its targets compare
-# (-use_cmp=0 below), which differ between runs even so.
+# run, the fuzzer does not learn from the values its targets compare
+# (-use_cmp=0 below), which differ between runs even so, and does not reread
+# its corpus folder on a timer (-reload=0).
 fixed=""
 if [ "$mode" = --ci ]; then
   if setarch "$(uname -m)" -R true 2>/dev/null; then
@@ -86,7 +87,7 @@ for name in "${targets[@]}"; do
     echo "fuzz_$name: replaying kept inputs"
     $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs=0 "${common[@]}" "$work" "${kept[@]}"
     echo "fuzz_$name: ${CI_RUNS[$name]} inputs from seed 1"
-    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" -use_cmp=0 "${common[@]}" \
+    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" -use_cmp=0 -reload=0 "${common[@]}" \
       "$work" "${kept[@]}"
   else
     work="$build/corpus/$name"
