@@ -6,6 +6,7 @@
 // shorter than its four fields keeps the rest as the record held it; here
 // that is always an empty record, so every input stands alone.
 #include <cstdint>
+#include <cstdlib>
 
 #include "game_harness.h"
 #include "load_game.h"
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz_game::Start();
   fuzz_game::Enter();
-  fuzz_game::WriteFile(kResumeFilePath, data, size);
+  if (!media_fixtures::WriteBytes(kResumeFilePath, media_fixtures::Bytes(data, data + size)))
+    std::abort();
   fuzz_game::ResetStory();
   // A short file keeps what the record held: each input starts from none.
   resumeRecord = SaveRecord{};

@@ -28,12 +28,7 @@ class SeedFolder {
   SeedFolder(const std::string& root, const std::string& target) : dir_(root + "/" + target) {
     mkdir(dir_.c_str(), 0755);
   }
-  void Add(const std::string& name, const Bytes& bytes) {
-    if (FILE* f = std::fopen((dir_ + "/" + name).c_str(), "wb")) {
-      if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-      std::fclose(f);
-    }
-  }
+  void Add(const std::string& name, const Bytes& bytes) { media_fixtures::WriteBytes(dir_ + "/" + name, bytes); }
   void Add(const std::string& name, const std::string& text) { Add(name, Bytes(text.begin(), text.end())); }
 
  private:

@@ -231,14 +231,6 @@ inline void ResetStory() {
   currentScene = kSceneStory;
 }
 
-// Writes bytes to a file of the current directory.
-inline void WriteFile(const char* path, const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) std::abort();
-  if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
-}
-
 // Runs the loaded script as the story does, one line after the other, up to
 // `lines` lines, while the story scene lasts. A line that throws ends the run
 // (the program would append it to its error file and end).

@@ -167,14 +167,18 @@ void ClearStaleLines(ScriptState* state, int written, int stale) {
 
 }  // namespace
 
+void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key) {
+  const int staleLines = ClearScriptHeader(state);
+  ReadScriptLines(file, state, elem, key);
+  ClearStaleLines(state, state->lineCount < kScriptMaxLines ? state->lineCount + 1 : kScriptMaxLines,
+                  staleLines);
+}
+
 int LoadScript(const char* path, ScriptState* state) {
   if (path == nullptr) path = "";
   int elem = 0;
   int key = 0;
   ReadUnscrambleValues(&elem, &key);
-
-  const int staleLines = ClearScriptHeader(state);
-  if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
 
   // Scripts name each other as authored on a file system that ignores case.
   std::string native = SjisToUtf8Text(path);
@@ -182,14 +186,14 @@ int LoadScript(const char* path, ScriptState* state) {
   if (content::FindFileIgnoringCase(native, &found)) native = found;
   std::FILE* file = std::fopen(native.c_str(), "rb");
   if (file == nullptr) {
-    ClearStaleLines(state, 0, staleLines);
+    ClearStaleLines(state, 0, ClearScriptHeader(state));
+    if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
     GamePrint("あれ？スクリプト%sを読み込めなかったよ\n", SjisForPrint(path));
     currentScene = kSceneTitle;
     return -1;
   }
-  ReadScriptLines(file, state, elem, key);
-  ClearStaleLines(state, state->lineCount < kScriptMaxLines ? state->lineCount + 1 : kScriptMaxLines, staleLines);
-  state->currentLine = 0;
+  ReadScriptFile(file, state, elem, key);
+  if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
   CopyBounded(state->name, path);
 
   sqlite3* db = nullptr;
@@ -213,11 +217,6 @@ int LoadScript(const char* path, ScriptState* state) {
   return 0;
 }
 
-void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key) {
-  const int staleLines = ClearScriptHeader(state);
-  ReadScriptLines(file, state, elem, key);
-  ClearStaleLines(state, state->lineCount < kScriptMaxLines ? state->lineCount + 1 : kScriptMaxLines, staleLines);
-}
 
 void SplitLine(const char* source, char** tokens, const char* delimiters, int count) {
   if (count < 1 || tokens == nullptr) return;

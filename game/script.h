@@ -34,9 +34,10 @@ extern char* labelTokens[kTokenCount];    // " " : words of a line in the label 
 // Loads and unscrambles a script; 0 when read, -1 when it cannot be opened
 // (then currentScene = 0 and the script is empty). Sets readProgressLine.
 int LoadScript(const char* path, ScriptState* state);
-// The reading part of LoadScript: an open script file read into state with
-// the two unscrambling values given (lines, lineCount, currentLine 0; name
-// and fileName empty). For tests and the fuzzer.
+// Reads an open script file into state with the two unscrambling values
+// given (lines, lineCount, currentLine 0; name and fileName empty), as
+// LoadScript does once it has opened the file. Tests and the fuzzer call it
+// on a file of their own.
 void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key);
 // Splits source on any of the delimiter characters into tokens[0 .. count-1]
 // (runs of delimiters separate; missing parts are empty). count 1..100.
