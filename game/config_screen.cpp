@@ -479,14 +479,6 @@ void HandleTextTab() {
   }
 }
 
-// The window mode the applied row names: a window at its size, or full screen
-// (a row that names no size leaves fullScreen, and so the mode, as it was).
-void ApplyStoredWindowMode() {
-  SetWindowedMode(fullScreen ? 0 : 1);
-  SetDrawTarget(kBackScreen);
-  if (!fullScreen) SetMainWindowTitle(kWindowTitle);
-}
-
 // The list of installed faces and the slider over it.
 void SetUpFontList() {
   int n = ListFontNames(fontList, 40, 1);

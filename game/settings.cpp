@@ -9,6 +9,7 @@
 #include "kit/kit.h"
 #include "sjis_text.h"
 #include "sound.h"
+#include "startup.h"
 #include "text.h"
 
 int masterLevel = 10;
@@ -139,6 +140,12 @@ int ApplySettingsRow(void* context, int columnCount, char** values, char** names
   SetBgmLevel(bgmLevel);
   SetSeLevel(seLevel);
   return 0;
+}
+
+void ApplyStoredWindowMode() {
+  SetWindowedMode(fullScreen ? 0 : 1);
+  SetDrawTarget(kBackScreen);
+  if (!fullScreen) SetMainWindowTitle(kWindowTitle);
 }
 
 void ResetSettingsToDefaults() {

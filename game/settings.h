@@ -30,6 +30,11 @@ extern bool skipReadOnly;        // skipping stops at text not read before
 void LoadSettings();
 // Row callback of LoadSettings: applies values 0 (dgm_vol) .. 11 (right_flg); returns 0.
 int ApplySettingsRow(void* context, int columnCount, char** values, char** names);
+// Puts the window mode that the applied row names in force (a window, or full
+// screen), as LoadSettings does for the size; the title and the settings
+// screen follow their LoadSettings with it. A row that names no size leaves
+// fullScreen, and so the mode, as it was.
+void ApplyStoredWindowMode();
 // Defaults of the settings screen's Init button.
 void ResetSettingsToDefaults();
 // Sets the text speed and the frame time (and BGM fade step) that go with it.

@@ -87,6 +87,7 @@ void EnterTitle(TitleRun& run) {
   SetSoundHandleVolume(PlayedVolume(seVolume), clickSound);
 
   LoadSettings();
+  ApplyStoredWindowMode();
   skipping = false;
   autoMode = false;
 

@@ -1,5 +1,6 @@
 // The modal screens driven frame by frame: save and load screens, settings,
 // route selection, music room and gallery.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -400,6 +401,62 @@ TEST_F(ScreensTest, SettingsClosingPutsTheStoredWindowModeInForce) {
     EXPECT_EQ(window.width, c.width) << c.name;
     EXPECT_EQ(window.height, c.height) << c.name;
     EXPECT_EQ(Dir().QueryInt("SELECT window_size FROM t_parameter"), c.stored) << c.name;
+  }
+}
+
+// Esc leaves the settings screen without applying anything; the title then
+// reads the row again, and the window mode follows the row as the size does.
+// The settings screen is opened from the title; the title is left by its
+// Config item once it has read the row.
+TEST_F(ScreensTest, TheTitleAfterAnEscapedSettingsScreenPutsTheStoredWindowModeInForce) {
+  struct Case {
+    const char* name;
+    int storedSize;                             // the row, and the mode in force before the visit
+    std::function<void(Frame&)> choice;         // the size chosen on the screen before Esc
+    bool windowed;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"a 1280 x 720 window stored, full screen chosen", 1, ClickAt(773, 218), true, 1280, 720},
+      {"full screen stored, 960 x 540 chosen", 3, ClickAt(504, 218), false, 1920, 1080},
+  };
+  const auto configItem = ClickAt(1498, 757);
+  for (const Case& c : cases) {
+    ResetAll();
+    ASSERT_TRUE(Dir().Exec("UPDATE t_parameter SET window_size = " + std::to_string(c.storedSize)));
+    windowSizeSetting = c.storedSize;
+    if (c.storedSize == 3) {
+      fullScreen = true;
+      SetScreenMode(1920, 1080, 32, 60);
+      SetWindowedMode(0);
+      game_env::SetScreenScale(1920, 1080);
+    }
+    returnScene = kSceneTitle;
+    currentScene = kSceneConfig;
+    bool escaped = false;
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 2) c.choice(f);
+          if (f.index == 7) f.Tap(kit::kKeyEscape, 0);
+          if (f.index >= 12 && f.index % 5 == 2) configItem(f);
+        },
+        [&] {
+          ASSERT_EQ(RunSceneFrame(), kFrameContinue);
+          ASSERT_EQ(currentScene, kSceneTitle) << c.name;
+          // The choice is still in force after Esc.
+          escaped = kit::test::Window().windowed != c.windowed;
+          ASSERT_EQ(RunSceneFrame(), kFrameContinue);
+        });
+    EXPECT_TRUE(escaped) << c.name;
+    EXPECT_EQ(currentScene, kSceneConfig) << c.name;
+    const kit::test::WindowInfo window = kit::test::Window();
+    EXPECT_EQ(window.windowed, c.windowed) << c.name;
+    EXPECT_EQ(fullScreen, !c.windowed) << c.name;
+    EXPECT_EQ(window.width, c.width) << c.name;
+    EXPECT_EQ(window.height, c.height) << c.name;
+    EXPECT_EQ(screenWidth, c.width) << c.name;
+    EXPECT_EQ(screenHeight, c.height) << c.name;
+    EXPECT_EQ(windowSizeSetting, c.storedSize) << c.name;
   }
 }
 
