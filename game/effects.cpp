@@ -174,6 +174,10 @@ void DrawBackgroundTransition() {
       if (transitionOffsetY < V) transitionOffsetY = atOnce ? V : (V / n) * k;
       break;
     default:
+      // No motion: the cover stays just past the right edge of the window as
+      // it is now, so a window that grows meanwhile shows none of it.
+      transitionOffsetX = L;
+      transitionOffsetY = 0.0;
       break;
   }
   SetBlendMode(0, 255);

@@ -1,5 +1,7 @@
 // The background transition, the screen effects and the CG overlay.
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "stage_fixture.h"
 
@@ -129,6 +131,36 @@ TEST_F(Effects, TransitionWithoutMotionShowsThePicture) {
   ClearBack();
   DrawBackgroundTransition();
   EXPECT_EQ(Pixel(96, 54), kBlack);
+}
+
+// A transition without motion shows no cover whatever the window size does
+// while it is drawn (the settings screen opened from the story changes it).
+TEST_F(Effects, TransitionWithoutMotionStaysUncoveredWhenTheWindowChanges) {
+  struct Case {
+    int fromWidth, fromHeight, toWidth, toHeight;
+  };
+  const Case cases[] = {{960, 540, 1280, 720}, {960, 540, 1920, 1080}, {1280, 720, 1920, 1080},
+                        {1920, 1080, 960, 540}};
+  for (const int mode : {0, 6}) {   // 6 names no slide either
+    for (const Case c : cases) {
+      const std::string name = "mode " + std::to_string(mode) + ", " + std::to_string(c.fromWidth) + " to " +
+                               std::to_string(c.toWidth);
+      UseScreen(c.fromWidth, c.fromHeight);
+      ResetAreaGlobals();
+      StartAttackEffect(kRedPicture, mode, 10);
+      for (int i = 0; i < 3; ++i) DrawBackgroundTransition();
+      ASSERT_EQ(SetScreenMode(c.toWidth, c.toHeight, 32, 60), 0) << name;
+      game_env::SetScreenScale(c.toWidth, c.toHeight);
+      for (int frame = 0; frame < 3; ++frame) {
+        ClearBack();
+        DrawBackgroundTransition();
+        const int w = c.toWidth, h = c.toHeight;
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{w / 2, h / 2}, std::pair{w * 3 / 4, h / 2},
+                            std::pair{w - 1, 0}, std::pair{w - 1, h - 1}})
+          EXPECT_EQ(Pixel(x, y), kRed) << name << ", frame " << frame << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(Effects, ResetLeavesABlackCoverAndNoPicture) {
