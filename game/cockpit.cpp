@@ -267,6 +267,10 @@ void SetArmourHud(int on) {
   battleState.cutHoleX = 0;
   battleState.cutHoleY = 0;
   if (on) {
+    // The start-up's end releases the wait: it runs again also for a cockpit
+    // that is already up (started before, or restored by a load), which then
+    // shows the finished cockpit at once, as after "@@armerOff".
+    battleState.standbyDone = false;
     LoadMessageWindowImages();
     LoadHudImages();
     overlayEffect = kEffectCockpitBoot;

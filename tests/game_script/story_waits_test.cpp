@@ -2,9 +2,12 @@
 // the clicks that follow move the story on to its next message.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cockpit.h"
+#include "effects.h"
 #include "kit/kit.h"
+#include "load_game.h"
 #include "main_loop.h"
 #include "message_window.h"
 #include "script.h"
@@ -74,6 +77,51 @@ TEST_F(StoryWaitTest, EveryWaitEndsAndClicksMoveTheStoryOn) {
     EXPECT_STREQ(windowLines[0], "after") << c.name;
     EXPECT_FALSE(scriptWait) << c.name;
   }
+}
+
+// "@@armerOn" once the cockpit is already up, whether the story started it
+// or a load brought it back: the story goes on to the next message, and the
+// cockpit ends as its start-up does (effect none, stand-by reached).
+TEST_F(StoryWaitTest, StartingTheCockpitAgainLetsTheStoryGoOn) {
+  const std::vector<std::string> twice = {"@@armerOn", "@@message,one$emp$emp", "@@armerOn",
+                                          "@@message,two$emp$emp"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> route;
+    int savedLine;   // -1: played from the start; else loaded from a slot saved at this line
+  };
+  const Case cases[] = {
+      {"twice", twice, -1},
+      {"twice, another viewpoint between",
+       {"@@armerOn", "@@message,one$emp$emp", "@@chView,1", "@@armerOn", "@@message,two$emp$emp"}, -1},
+      {"after a load saved with the cockpit on", twice, 1},
+  };
+  constexpr int kSlot = 9;
+  for (const Case& c : cases) {
+    ResetStory();
+    ResetHudState();
+    if (c.savedLine < 0) {
+      SetScript(c.route);
+    } else {
+      ASSERT_TRUE(Dir().WriteScript("script/cockpit.rvk5", c.route));
+      ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = " + std::to_string(c.savedLine) +
+                             ", scriptName = './script/cockpit.rvk5' WHERE id = " + std::to_string(kSlot) +
+                             "; UPDATE t_save_detail SET cvd = 3 WHERE id = " + std::to_string(kSlot) +
+                             "; UPDATE t_usa SET arm_flg = 1 WHERE sv_id = " + std::to_string(kSlot)));
+      LoadGameFromSlot(&scriptState, kSlot);
+      ASSERT_TRUE(armourHudOn) << c.name;
+      ASSERT_EQ(scriptState.currentLine, c.savedLine + 1) << c.name;
+    }
+    EXPECT_LT(PlayStory(1500), 1500) << c.name;
+    EXPECT_STREQ(windowLines[0], "two") << c.name;
+    EXPECT_FALSE(scriptWait) << c.name;
+    EXPECT_TRUE(armourHudOn && battleState.standbyDone) << c.name;
+    EXPECT_EQ(viewpoint, 3) << c.name;
+    EXPECT_EQ(overlayEffect, kEffectNone) << c.name;
+  }
+  ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = 0, scriptName = '' WHERE id = " + std::to_string(kSlot) +
+                         "; UPDATE t_save_detail SET cvd = 0 WHERE id = " + std::to_string(kSlot) +
+                         "; UPDATE t_usa SET arm_flg = 0 WHERE sv_id = " + std::to_string(kSlot)));
 }
 
 }  // namespace
