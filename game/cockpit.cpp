@@ -6,6 +6,7 @@
 
 #include "effects.h"
 #include "kit/kit.h"
+#include "load_game.h"
 #include "main_loop.h"
 #include "message_window.h"
 #include "settings.h"
@@ -263,7 +264,9 @@ void LoadHudImages() {
 
 void SetArmourHud(int on) {
   armourHudOn = on != 0;
-  scriptWait = on != 0;
+  // A replayed line sets no wait: the replay draws no frame, and a later
+  // replayed line (another viewpoint) can keep the start-up from ending.
+  scriptWait = on != 0 && !replaying;
   battleState.cutHoleX = 0;
   battleState.cutHoleY = 0;
   if (on) {
@@ -375,7 +378,7 @@ void OpenZoomWindow(int x, int y, int width, int height) {
   ResetDrawClipArea();
   // Only the cockpit's zoom step ends the wait: the story waits for the
   // window to open only while that step runs.
-  if (armourHudOn && viewpoint == 3 && b.bootDone) scriptWait = true;
+  if (armourHudOn && viewpoint == 3 && b.bootDone && !replaying) scriptWait = true;
 }
 
 void StartShootingSequence(int count, const int* waits, const char* sound) {
@@ -393,7 +396,8 @@ void StartShootingSequence(int count, const int* waits, const char* sound) {
   shotSound = -1;
   const bool withSound = sound != nullptr && std::strcmp(sound, "null") != 0;
   if (withSound) shotSound = LoadSoundFile(sound, 3, -1);
-  scriptWait = true;
+  // Not while replaying: a later replayed line can end the effect code first.
+  if (!replaying) scriptWait = true;
   if (withSound) {
     const int volume = static_cast<int>(masterLevel * 0.1 * seVolume);
     SetSoundHandleVolume(volume, shotSound);

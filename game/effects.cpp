@@ -6,6 +6,7 @@
 
 #include "cockpit.h"
 #include "kit/kit.h"
+#include "load_game.h"
 #include "main_loop.h"
 #include "settings.h"
 #include "stage.h"
@@ -213,7 +214,9 @@ void StartTimePassedEffect(const char* file) {
     DrawCircleShape(r + 10, r + 10, r, GetColorValue(10, 10, 10), 1, 1);
   }
   SetDrawTarget(kBackScreen);
-  scriptWait = true;
+  // Not while replaying: a later replayed line can end the effect code, and
+  // the wipe is then no longer drawn.
+  if (!replaying) scriptWait = true;
   if (overlayEffect == kEffectNone) overlayEffect = kEffectTimePassed;
 }
 

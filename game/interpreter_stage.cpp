@@ -253,7 +253,8 @@ int RunBlinkCommand(ScriptState* state) {
   blinkStep = step;
   SetSlotState(1, kSpriteBlink);
   // Only a background blinks and ends the wait; without one nothing would.
-  if (ScriptFieldIs(3, "true") && FindSpriteSlot(1) != nullptr) scriptWait = true;
+  // Nor when replaying: a later replayed line can replace the background.
+  if (ScriptFieldIs(3, "true") && FindSpriteSlot(1) != nullptr && !replaying) scriptWait = true;
   return 1;
 }
 
@@ -311,7 +312,8 @@ int RunBloodCommand(ScriptState* state) {
   flashAlpha = 0;
   flashStep = 10;
   bloodImageAlpha = 255;
-  scriptWait = true;
+  // Not while replaying: a later replayed line can end the effect code first.
+  if (!replaying) scriptWait = true;
   GamePrint("あはは、綺麗だね\n");
   return 1;
 }

@@ -1,5 +1,6 @@
 // Lines that hold the story for an effect or the chime: each wait ends, and
 // the clicks that follow move the story on to its next message.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +123,43 @@ TEST_F(StoryWaitTest, StartingTheCockpitAgainLetsTheStoryGoOn) {
   ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = 0, scriptName = '' WHERE id = " + std::to_string(kSlot) +
                          "; UPDATE t_save_detail SET cvd = 0 WHERE id = " + std::to_string(kSlot) +
                          "; UPDATE t_usa SET arm_flg = 0 WHERE sv_id = " + std::to_string(kSlot)));
+}
+
+// The quick return replays the route up to the line the player left it at,
+// with no frame between the lines. A wait that a replayed line sets is not
+// left behind for good when a later replayed line takes away what would end
+// it: the story goes on from the resumed line.
+TEST_F(StoryWaitTest, AResumedStoryIsNotHeldByAWaitOfTheReplayedLines) {
+  struct Case {
+    const char* name;
+    const char* effect;
+    const char* later;   // a later line that takes the effect's end away
+  };
+  const Case cases[] = {
+      {"cockpit start-up, then another viewpoint", "@@armerOn", "@@chView,1"},
+      {"blood, then the normal filter", "@@blood", "@@filter,normal"},
+      {"shooting, then the normal filter", "@@shoot,1", "@@filter,normal"},
+      {"time passing, then the normal filter", "@@timePassed", "@@filter,normal"},
+      {"blink, then a new background", "@@blink,2,60,true", "@@back,./back/sky.png"},
+  };
+  for (const Case& c : cases) {
+    ResetStory();
+    ResetHudState();
+    ASSERT_TRUE(Dir().WriteScript("script/resumed.rvk5",
+                                  {"@@back,./back/room.png", c.effect, "@@message,one$emp$emp", c.later,
+                                   "@@message,two$emp$emp", "@@message,three$emp$emp"}));
+    // The resume record: the line left at (4, "two") and the route's path.
+    std::string record(kResumeRecordBytes, '\0');
+    record[0] = 4;
+    record.replace(kResumeScriptOffset, 22, "./script/resumed.rvk5");
+    ASSERT_TRUE(Dir().WriteFile("save/save00.dat", record));
+    ASSERT_TRUE(ResumeFromSaveFile()) << c.name;
+    ASSERT_EQ(scriptState.currentLine, 5) << c.name;
+    EXPECT_LT(PlayStory(1500), 1500) << c.name;
+    EXPECT_STREQ(windowLines[0], "three") << c.name;
+    EXPECT_FALSE(scriptWait) << c.name;
+  }
+  std::filesystem::remove(Dir().File("save/save00.dat"));
 }
 
 }  // namespace
