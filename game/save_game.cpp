@@ -144,6 +144,16 @@ bool SaveCockpit(sqlite3* db, int slot) {
   return ok;
 }
 
+// Whether the background on screen is image 1 shown from a registration
+// that a later one of image 1, whose picture could not be loaded, has
+// dropped: the entry is free while the slot still shows the picture.
+bool BackgroundLostItsEntry() {
+  const SpriteSlot& background = spriteSlots[0];
+  return charaImages[0].id == 0 && background.slot == 1 && background.imageId == 1 &&
+         background.image > 0 && background.image == shownBackgroundImage &&
+         background.state != kSpriteLeave && shownBackgroundFile[0] != '\0';
+}
+
 // The 20 t_gnode and t_gvnode steps of the transaction.
 bool SaveNodes(sqlite3* db, int slot) {
   sqlite3_stmt* node = Prepare(db, kNodeUpdate);
@@ -154,8 +164,13 @@ bool SaveNodes(sqlite3* db, int slot) {
     const CharaImageEntry& e = charaImages[i];
     const SpriteSlot& p = spriteSlots[i];
     ResetStatement(node);
-    BindSjisText(node, 1, e.id != 0 ? e.file : "");
-    BindInt(node, 2, e.id);
+    if (i == 0 && BackgroundLostItsEntry()) {
+      BindSjisText(node, 1, shownBackgroundFile);
+      BindInt(node, 2, 1);
+    } else {
+      BindSjisText(node, 1, e.id != 0 ? e.file : "");
+      BindInt(node, 2, e.id);
+    }
     BindInt(node, 3, n);
     BindInt(node, 4, slot);
     if (!StepDone(Step(node)) || !ChangedRows(db)) {
