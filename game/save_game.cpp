@@ -1,9 +1,15 @@
 // Saving the game.
 #include "save_game.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "cockpit.h"
 #include "database.h"
@@ -47,20 +53,87 @@ bool StepDone(int result) { return result == kStepDone || result == SQLITE_OK; }
 // none has not saved the slot.
 bool ChangedRows(sqlite3* db) { return ChangedRowCount(db) > 0; }
 
-void BeforeDatabaseCall() {
-  if (saveDatabaseCallHook != nullptr) saveDatabaseCallHook();
+void BeforeSaveStep() {
+  if (saveStepHook != nullptr) saveStepHook();
 }
 sqlite3_stmt* Prepare(sqlite3* db, const char* sql) {
-  BeforeDatabaseCall();
+  BeforeSaveStep();
   return PrepareStatement(db, sql);
 }
 int Step(sqlite3_stmt* statement) {
-  BeforeDatabaseCall();
+  BeforeSaveStep();
   return StepStatement(statement);
 }
 int Exec(sqlite3* db, const char* sql) {
-  BeforeDatabaseCall();
+  BeforeSaveStep();
   return ExecStatement(db, sql);
+}
+
+// Every row one save of a slot writes, in a fixed order.
+constexpr const char* kSlotRowQueries[] = {
+    "SELECT * FROM t_save WHERE id = ?",
+    "SELECT * FROM t_save_detail WHERE id = ?",
+    "SELECT * FROM t_usa WHERE sv_id = ?",
+    "SELECT * FROM t_effect WHERE svId = ?",
+    "SELECT * FROM t_gnode WHERE saveNo = ? ORDER BY id",
+    "SELECT * FROM t_gvnode WHERE saveNo = ? ORDER BY id",
+};
+
+// A 64-bit FNV-1a digest of the slot's rows as `db` sees them (inside a
+// transaction: as it leaves them), each value with its type and length.
+// False when they cannot be read.
+bool SlotRowsDigest(sqlite3* db, int slot, std::uint64_t* digest) {
+  std::uint64_t h = 14695981039346656037ull;
+  auto mix = [&h](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      h ^= bytes[i];
+      h *= 1099511628211ull;
+    }
+  };
+  for (const char* sql : kSlotRowQueries) {
+    sqlite3_stmt* st = PrepareStatement(db, sql);
+    BindInt64(st, 1, slot);
+    int step = kStepMisuse;
+    while ((step = StepStatement(st)) == kStepRow) {
+      const int columns = sqlite3_column_count(st);
+      mix(&columns, sizeof columns);
+      for (int c = 0; c < columns; ++c) {
+        const int type = sqlite3_column_type(st, c);
+        const unsigned char* text = sqlite3_column_text(st, c);
+        const int size = sqlite3_column_bytes(st, c);
+        mix(&type, sizeof type);
+        mix(&size, sizeof size);
+        if (text != nullptr) mix(text, static_cast<std::size_t>(size));
+      }
+    }
+    FinalizeStatement(st);
+    if (step != kStepDone) return false;
+    mix(sql, std::strlen(sql));   // ends the table's rows
+  }
+  *digest = h;
+  return true;
+}
+
+// The pending picture of rows with this digest: the thumbnail path, a dot
+// and the digest in 16 hex digits.
+void PendingPicturePath(char* out, std::size_t outSize, const char* thumbnail, std::uint64_t digest) {
+  std::snprintf(out, outSize, "%s.%016llx", thumbnail, static_cast<unsigned long long>(digest));
+}
+
+// Puts a pending file in place of the thumbnail: a picture replaces it; an
+// empty file (rows without a picture) removes it and then itself. Either
+// can be done again after an interruption. False when it fails; the pending
+// file then stays.
+bool PutPictureInPlace(const char* pending, const char* thumbnail, bool noPicture) {
+  if (!noPicture) return std::rename(pending, thumbnail) == 0;
+  if (std::remove(thumbnail) != 0 && errno != ENOENT) return false;
+  std::remove(pending);
+  return true;
+}
+
+void PrintPictureNotWritten(const char* thumbnail) {
+  GamePrint("サムネイルを書けなかったみたいだ... %s\n", thumbnail);
 }
 
 // Today's date text from the local clock.
@@ -144,6 +217,16 @@ bool SaveCockpit(sqlite3* db, int slot) {
   return ok;
 }
 
+// Whether the background on screen is image 1 shown from a registration
+// that a later one of image 1, whose picture could not be loaded, has
+// dropped: the entry is free while the slot still shows the picture.
+bool BackgroundLostItsEntry() {
+  const SpriteSlot& background = spriteSlots[0];
+  return charaImages[0].id == 0 && background.slot == 1 && background.imageId == 1 &&
+         background.image > 0 && background.image == shownBackgroundImage &&
+         background.state != kSpriteLeave && shownBackgroundFile[0] != '\0';
+}
+
 // The 20 t_gnode and t_gvnode steps of the transaction.
 bool SaveNodes(sqlite3* db, int slot) {
   sqlite3_stmt* node = Prepare(db, kNodeUpdate);
@@ -154,8 +237,13 @@ bool SaveNodes(sqlite3* db, int slot) {
     const CharaImageEntry& e = charaImages[i];
     const SpriteSlot& p = spriteSlots[i];
     ResetStatement(node);
-    BindSjisText(node, 1, e.id != 0 ? e.file : "");
-    BindInt(node, 2, e.id);
+    if (i == 0 && BackgroundLostItsEntry()) {
+      BindSjisText(node, 1, shownBackgroundFile);
+      BindInt(node, 2, 1);
+    } else {
+      BindSjisText(node, 1, e.id != 0 ? e.file : "");
+      BindInt(node, 2, e.id);
+    }
     BindInt(node, 3, n);
     BindInt(node, 4, slot);
     if (!StepDone(Step(node)) || !ChangedRows(db)) {
@@ -234,9 +322,40 @@ bool SaveSlotRow(sqlite3* db, int slot, int line, const char* thumbnail, const c
   return ok;
 }
 
-// Every row of one save in one transaction: all of them or, after any
-// failed step or a refused commit, none.
-bool WriteSlotRows(sqlite3* db, int slot, int line, const char* thumbnail, const char* date) {
+// The save's picture, before the commit: the screen picture is copied to
+// the pending file named after the rows' digest, or, when it cannot be, an
+// empty file there says these rows have no picture. `pending` receives the
+// path of what was made, *picture whether it is the picture. When nothing
+// can be written there (no save folder) the save goes on without a picture
+// while the slot has none from an older save; an older one that would stay
+// beside the new rows fails the save, as do rows that cannot be read back.
+bool StagePicture(sqlite3* db, int slot, const char* thumbnail, char* pending,
+                  std::size_t pendingSize, bool* picture) {
+  std::uint64_t digest = 0;
+  if (!SlotRowsDigest(db, slot, &digest)) {
+    GamePrint("セーブ失敗したみたいだ    %d\n", sqlite3_errcode(db));
+    return false;
+  }
+  PendingPicturePath(pending, pendingSize, thumbnail, digest);
+  BeforeSaveStep();
+  *picture = CopyFileA(kSaveThumbnailPath, pending, 0) != 0;
+  if (*picture) return true;
+  std::FILE* marker = std::fopen(pending, "wb");
+  if (marker != nullptr && std::fclose(marker) == 0) return true;
+  pending[0] = '\0';
+  struct stat older {};
+  if (stat(thumbnail, &older) != 0) return true;
+  PrintPictureNotWritten(thumbnail);
+  return false;
+}
+
+// Every row of one save in one transaction, with its picture staged before
+// the commit: all of them or, after any failed step or a refused commit,
+// none (and no pending file).
+bool WriteSlotRows(sqlite3* db, int slot, int line, const char* thumbnail, const char* date,
+                   char* pending, std::size_t pendingSize, bool* picture) {
+  pending[0] = '\0';
+  *picture = false;
   const int begin = Exec(db, "BEGIN IMMEDIATE");
   if (begin != SQLITE_OK) {
     GamePrint("セーブ失敗したみたいだ    %d\n", begin);
@@ -244,18 +363,66 @@ bool WriteSlotRows(sqlite3* db, int slot, int line, const char* thumbnail, const
   }
   if (SaveSlotRow(db, slot, line, thumbnail, date) && SaveDetail(db, slot) &&
       SaveCockpit(db, slot) && SaveNodes(db, slot) && SaveReadProgress(db) &&
-      SaveEffectFlags(db, slot)) {
+      SaveEffectFlags(db, slot) &&
+      StagePicture(db, slot, thumbnail, pending, pendingSize, picture)) {
     const int commit = Exec(db, "COMMIT");
     if (commit == SQLITE_OK) return true;
     GamePrint("セーブ失敗したみたいだ    %d\n", commit);
   }
+  if (pending[0] != '\0') std::remove(pending);
+  pending[0] = '\0';
   Exec(db, "ROLLBACK");
   return false;
 }
 
+struct PendingFile {
+  std::string path;
+  bool empty;
+};
+
+// The files beside the thumbnail whose names continue its name with a dot.
+std::vector<PendingFile> PendingFiles(const char* thumbnail) {
+  std::vector<PendingFile> files;
+  const char* slash = std::strrchr(thumbnail, '/');
+  const std::string folder(thumbnail, slash != nullptr ? slash + 1 - thumbnail : 0);
+  const std::string stem = std::string(slash != nullptr ? slash + 1 : thumbnail) + ".";
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + stem + "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return files;
+  do {
+    // The search ignores letter case; these names are the game's own.
+    if (std::strncmp(data.cFileName, stem.c_str(), stem.size()) != 0) continue;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    files.push_back({folder + data.cFileName, data.nFileSizeHigh == 0 && data.nFileSizeLow == 0});
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return files;
+}
+
 }  // namespace
 
-void (*saveDatabaseCallHook)() = nullptr;
+void (*saveStepHook)() = nullptr;
+
+bool SettlePendingThumbnail(sqlite3* db, int slot) {
+  char thumbnail[64];
+  MakeThumbnailPath(thumbnail, sizeof thumbnail, slot);
+  const std::vector<PendingFile> files = PendingFiles(thumbnail);
+  if (files.empty()) return true;
+  std::uint64_t digest = 0;
+  if (!SlotRowsDigest(db, slot, &digest)) return true;   // nothing to tell them apart by
+  char own[96];
+  PendingPicturePath(own, sizeof own, thumbnail, digest);
+  bool inPlace = true;
+  for (const PendingFile& file : files) {
+    if (file.path != own) {
+      std::remove(file.path.c_str());   // from a save that did not commit
+    } else if (!PutPictureInPlace(own, thumbnail, file.empty)) {
+      PrintPictureNotWritten(thumbnail);
+      inPlace = false;
+    }
+  }
+  return inPlace;
+}
 
 bool SaveGameToSlot(int slot) {
   if (slot < 0 || slot > 100) return false;   // no such slot: nothing to write
@@ -265,29 +432,34 @@ bool SaveGameToSlot(int slot) {
   GamePrint("まぁ、いいや。今日の日付は%sだよ……記憶した？\n", date);
 
   sqlite3* db = nullptr;
-  BeforeDatabaseCall();
+  BeforeSaveStep();
   OpenGameDatabase(kDescriptionDatabase, &db);
   if (slot == 0) {
     FillResumeRecord();
-    BeforeDatabaseCall();
+    BeforeSaveStep();
     CloseGameDatabase(db);
     return true;
   }
 
   char thumbnail[64];
   MakeThumbnailPath(thumbnail, sizeof thumbnail, slot);
-  // The screen picture is copied beside the slot's thumbnail and takes its
-  // place only once the rows are committed. A missing "./save/kari.png"
-  // leaves the old thumbnail.
-  char newThumbnail[80];
-  std::snprintf(newThumbnail, sizeof newThumbnail, "%s.tmp", thumbnail);
-  const bool pictureCopied = CopyFileA(kSaveThumbnailPath, newThumbnail, 0) != 0;
+  // What an earlier save of the slot left pending goes first, so that only
+  // this save's picture can be pending once its rows are committed.
+  SettlePendingThumbnail(db, slot);
 
   const int line = scriptState.currentLine - 1;
-  const bool saved = WriteSlotRows(db, slot, line, thumbnail, date);
-  if (!saved || (pictureCopied && std::rename(newThumbnail, thumbnail) != 0))
-    std::remove(newThumbnail);
-  BeforeDatabaseCall();
+  char pending[96];
+  bool picture = false;
+  const bool saved = WriteSlotRows(db, slot, line, thumbnail, date, pending, sizeof pending, &picture);
+  bool pictureInPlace = false;
+  if (saved) {
+    if (pending[0] != '\0') {
+      BeforeSaveStep();
+      pictureInPlace = PutPictureInPlace(pending, thumbnail, !picture) && picture;
+    }
+    if (!pictureInPlace) PrintPictureNotWritten(thumbnail);
+  }
+  BeforeSaveStep();
   CloseGameDatabase(db);
   if (!saved) return false;
 
@@ -302,9 +474,10 @@ bool SaveGameToSlot(int slot) {
   record.month = 0;
   record.day = 0;
   CopyBounded(record.savedYmd, date);
-  // The replaced thumbnail is released at once.
+  // The replaced thumbnail is released at once; a save without its picture
+  // in place shows none (the no-picture image).
   if (slotThumbnail[r] != 0) DeleteKitHandle(slotThumbnail[r], 0);
-  slotThumbnail[r] = LoadGraphFile(thumbnail, 0);
+  slotThumbnail[r] = pictureInPlace ? LoadGraphFile(thumbnail, 0) : 0;
   return true;
 }
 

@@ -245,6 +245,12 @@ void LoadSaveSlotPage(int pageIndex) {
     GamePrint("ごめんねセーブファイルの取得に失敗したみたいだL\n");
   else
     GamePrint("セーブファイルへのアクセスはは成功だね\n");
+  // Pictures that saves of the page's slots left pending are finished or
+  // discarded before the thumbnails are read; a slot whose own picture
+  // cannot be put in place shows none.
+  bool pictureInPlace[10];
+  for (int k = 0; k < 10; ++k)
+    pictureInPlace[k] = pageIndex < 0 || pageIndex > 9 || SettlePendingThumbnail(db, pageIndex * 10 + k + 1);
   // The id range is bound; each row reaches the row callback as texts.
   int result = 0;
   sqlite3_stmt* st = PrepareStatement(db, kSlotPageQuery, &result);
@@ -264,6 +270,8 @@ void LoadSaveSlotPage(int pageIndex) {
   if (result != SQLITE_OK || step != kStepDone) GamePrint("失敗……？そんなはずは……\n");
   FinalizeStatement(st);
   CloseGameDatabase(db);
+  for (int k = 0; k < 10; ++k)
+    if (!pictureInPlace[k]) DeleteGraph(slotThumbnail[k]);
 }
 
 int StoreSaveSlotRow(void* context, int columnCount, char** values, char** names) {
@@ -344,7 +352,10 @@ void DrawSaveSlotList() {
       const SaveRecord& record = slotPage[place];
       DrawBaseGraph(96 + dx, y, 912 + dx, y + 135, slotBarShown[place]);
       if (slotHasData[place]) {
-        DrawBaseGraph(235 + dx, y + 2, 471 + dx, y + 131, slotThumbnail[place]);
+        // A save without a picture (none written, or one that cannot be
+        // loaded) shows the no-picture image.
+        const GraphHandle thumbnail = slotThumbnail[place] > 0 ? slotThumbnail[place] : noDataImage;
+        DrawBaseGraph(235 + dx, y + 2, 471 + dx, y + 131, thumbnail);
         if (std::strcmp(record.savedYmd, "null") != 0) DrawBaseText(486 + dx, y + 20, record.savedYmd);
         if (std::strcmp(record.name, "mess") != 0) DrawBaseText(486 + dx, y + 60, record.name);
         DrawBaseText(486 + dx, y + 100, record.message);

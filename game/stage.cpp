@@ -29,6 +29,8 @@ int blinkOffset = 0;
 int zoomFactor = 1;
 int bobStep = 30;
 bool stageImagesPending = true;
+GraphHandle shownBackgroundImage = 0;
+char shownBackgroundFile[200] = "";
 
 namespace {
 
@@ -359,6 +361,10 @@ int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode) {
     default: break;
   }
   spriteOrgX[slot - 1] = x;
+  if (slot == 1) {
+    shownBackgroundImage = s.image;
+    CopyBounded(shownBackgroundFile, e->file);
+  }
   GamePrint("%d に登録した画像のVIDは%d, サイズは%d %dだよ\n", slot - 1, slot, s.width, s.height);
   ReleaseIfUnheld(previous);
   return 0;

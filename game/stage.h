@@ -63,6 +63,12 @@ extern int blinkOffset;          // 0..540
 extern int zoomFactor;           // [1]
 extern int bobStep;              // [30]
 extern bool stageImagesPending;  // [true]
+// The picture ShowCharaImage last put into slot 1 (the background) and the
+// file it was registered from. A background whose image id is registered
+// again with a picture that cannot be loaded stays on screen while its
+// registry entry is free; saving records it from here.
+extern GraphHandle shownBackgroundImage;
+extern char shownBackgroundFile[200];
 
 // Once per process: HUD images, empty registry, filter pictures.
 void LoadStageImages();

@@ -311,19 +311,21 @@ TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
 
 namespace {
 
-int g_databaseCalls = 0;
-int g_killAtCall = 0;
+int g_saveSteps = 0;
+int g_killAtStep = 0;
 
-void CountDatabaseCall() { ++g_databaseCalls; }
-void KillAtChosenCall() {
-  if (++g_databaseCalls == g_killAtCall) raise(SIGKILL);
+void CountSaveStep() { ++g_saveSteps; }
+void KillAtChosenStep() {
+  if (++g_saveSteps == g_killAtStep) raise(SIGKILL);
 }
 
 }  // namespace
 
-// A save killed at any moment: before each of its SQLite calls in turn, and
-// at random moments. The database stays whole and the slot holds the save
-// before it or the new one, rows and thumbnail together.
+// A save killed at any moment: before each of its steps in turn (its SQLite
+// calls and the file steps of its thumbnail), and at random moments. Once the
+// slot is read again, as the save and load screens read their page, the
+// database is whole, the slot holds the save before it or the new one, rows
+// and thumbnail together, and nothing is left beside the thumbnails.
 TEST_F(SaveLoadTest, AKilledSaveLeavesTheOldSlotOrTheNewOne) {
   ASSERT_TRUE(Dir().Exec("INSERT INTO t_scenario VALUES ('./script/maf.rvk5', 1)"));
   BuildStory();
@@ -343,26 +345,30 @@ TEST_F(SaveLoadTest, AKilledSaveLeavesTheOldSlotOrTheNewOne) {
     ASSERT_TRUE(Dir().WriteFile("save/kari.png", newPicture));
   };
 
-  // The whole save once, counting its calls.
-  g_databaseCalls = 0;
-  saveDatabaseCallHook = CountDatabaseCall;
+  // The whole save once, counting its steps.
+  g_saveSteps = 0;
+  saveStepHook = CountSaveStep;
   SaveGameToSlot(7);
-  saveDatabaseCallHook = nullptr;
-  const int calls = g_databaseCalls;
+  saveStepHook = nullptr;
+  const int steps = g_saveSteps;
   const std::string newState = SlotState(7);
   ASSERT_NE(newState, oldState);
-  ASSERT_GT(calls, 45);
+  ASSERT_GT(steps, 45);
 
-  // Runs one save in a child; `stop` ends it (or not). True when the slot
-  // then holds the new save.
+  // Runs one save in a child, killed before its step `killAt` (0: none) or
+  // by `stop`, then reads the slot's page. True when the slot then holds the
+  // new save.
   std::chrono::steady_clock::duration childLife{};
-  auto saveInChild = [&](const std::function<void(pid_t)>& stop, const std::string& what) {
+  auto saveInChild = [&](int killAt, const std::function<void(pid_t)>& stop, const std::string& what) {
     restoreOldSlot();
     std::fflush(nullptr);
     const auto forked = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
       std::freopen("/dev/null", "w", stdout);
+      g_saveSteps = 0;
+      g_killAtStep = killAt;
+      saveStepHook = KillAtChosenStep;
       SaveGameToSlot(7);
       _exit(0);
     }
@@ -370,32 +376,30 @@ TEST_F(SaveLoadTest, AKilledSaveLeavesTheOldSlotOrTheNewOne) {
     int status = 0;
     waitpid(child, &status, 0);
     childLife = std::chrono::steady_clock::now() - forked;
+    LoadSaveSlotPage(0);
     EXPECT_EQ(Text("PRAGMA integrity_check"), "ok") << what;
     const std::string state = SlotState(7);
     EXPECT_TRUE(state == oldState || state == newState) << what;
+    EXPECT_EQ(StrayFiles(), std::vector<std::string>{}) << what;
     return state == newState;
   };
 
   std::vector<bool> savedWhenKilledAt;
-  for (int k = 1; k <= calls; ++k) {
-    g_databaseCalls = 0;
-    g_killAtCall = k;
-    saveDatabaseCallHook = KillAtChosenCall;
-    savedWhenKilledAt.push_back(saveInChild([](pid_t) {}, "killed before call " + std::to_string(k)));
-    saveDatabaseCallHook = nullptr;
-  }
+  for (int k = 1; k <= steps; ++k)
+    savedWhenKilledAt.push_back(saveInChild(k, [](pid_t) {}, "killed before step " + std::to_string(k)));
   // Old up to the commit, new from then on.
   EXPECT_FALSE(savedWhenKilledAt.front());
   EXPECT_TRUE(savedWhenKilledAt.back());
   EXPECT_TRUE(std::is_sorted(savedWhenKilledAt.begin(), savedWhenKilledAt.end()));
 
   // Random moments within the life of a child that saves to the end.
-  EXPECT_TRUE(saveInChild([](pid_t) {}, "not killed"));
+  EXPECT_TRUE(saveInChild(0, [](pid_t) {}, "not killed"));
   const auto span = std::chrono::duration_cast<std::chrono::microseconds>(childLife).count() + 1;
   std::mt19937 random(7);
   for (int i = 0; i < 6; ++i) {
     const auto delay = std::chrono::microseconds(random() % span);
     saveInChild(
+        0,
         [delay](pid_t child) {
           std::this_thread::sleep_for(delay);
           kill(child, SIGKILL);
@@ -451,6 +455,103 @@ TEST_F(SaveLoadTest, AFailedSaveOnTheSaveScreenLeavesThePlaceAsItWas) {
     EXPECT_EQ(Dir().ReadFile("Description"), database);
     EXPECT_EQ(StrayFiles(), std::vector<std::string>{});
     ReleaseSaveLoadScreenImages();
+  }
+}
+
+// Whether two colours differ by at most a few units in each channel.
+bool NearColour(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d < -6 || d > 6) return false;
+  }
+  return true;
+}
+
+// A save shows its own picture or none, and records the background on
+// screen. The story has a background ("@@back"); each case then makes one
+// thing fail before the save into slot 3 from the save screen. A picture that
+// cannot be written is reported with the thumbnail's name, and the place
+// shows the no-picture image on the save screen and when the load screen
+// reads the page again (never an older picture, never nothing); the save is
+// made all the same and loads with its background.
+TEST_F(SaveLoadTest, ASaveShowsItsOwnPictureOrNoneAndTheBackgroundOnScreen) {
+  constexpr std::uint32_t kScreenPicture = 0xFF00FF00;   // "./save/kari.png"
+  constexpr std::uint32_t kOlderPicture = 0xFFFF0000;    // an earlier save's thumbnail
+  constexpr std::uint32_t kNoPicture = 0xFF404040;       // "./back/NoData.jpg"
+  auto runLine = [](const char* text) {
+    static char line[kScriptLineSize];
+    CopyBounded(line, text);
+    ExecuteScriptLine(line, &scriptState);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    bool pictureWritten;
+  } cases[] = {
+      {"no save folder", [] { std::filesystem::remove_all(Dir().File("save")); }, false},
+      {"no screen picture beside an older thumbnail",
+       [] {
+         std::filesystem::remove(Dir().File("save/kari.png"));
+         ASSERT_TRUE(Dir().WritePicture("save/save3.png", 16, 9, kOlderPicture));
+       },
+       false},
+      {"the thumbnail cannot be replaced",
+       [] { ASSERT_TRUE(Dir().WriteFile("save/save3.png/in the way", "x")); }, false},
+      {"a background picture that cannot be loaded", [&] { runLine("@@back,./back/none.png"); }, true},
+  };
+  // The thumbnail of place 3 in the presented frame.
+  auto placeThree = [] { return kit::test::LastPresentedFrame().At(Px(353), Px(520)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+    scriptState.currentLine = 6;
+    CopyBounded(windowLines[0], "line");
+    runLine("@@back,./back/room.png");
+    ASSERT_TRUE(Dir().WritePicture("save/kari.png", 16, 9, kScreenPicture));
+    c.damage();
+
+    PrintLog log;
+    std::uint32_t onSaveScreen = 0;
+    currentScene = kSceneSave;
+    WithFrames(
+        [&](kit::test::Frame& f) {
+          if (f.index == 2) f.Click(Px(500), Px(520));   // place 3
+          if (f.index == 6) onSaveScreen = placeThree();
+          if (f.index == 8) {
+            f.SetMouse(5, 5);
+            f.SetButtons(2);
+          }
+        },
+        [] { RunSaveScreen(); });
+    ReleaseSaveLoadScreenImages();
+    EXPECT_EQ(Int("SELECT line FROM t_save WHERE id = 3"), 5);
+    EXPECT_EQ(log.Contains("サムネイルを書けなかったみたいだ... ./save/save3.png\n"), !c.pictureWritten);
+    const std::uint32_t shown = c.pictureWritten ? kScreenPicture : kNoPicture;
+    EXPECT_TRUE(NearColour(onSaveScreen, shown)) << std::hex << onSaveScreen;
+
+    std::uint32_t onLoadScreen = 0;
+    currentScene = kSceneLoad;
+    int frame = 0;
+    WithFrames(
+        [&](kit::test::Frame& f) {
+          if (++frame == 1) f.SetButtons(0);   // the right click that left the save screen
+          if (frame == 4) onLoadScreen = placeThree();
+          if (frame == 6) {
+            f.SetMouse(5, 5);
+            f.SetButtons(2);
+          }
+        },
+        [] { RunLoadScreen(); });
+    ReleaseSaveLoadScreenImages();
+    EXPECT_TRUE(NearColour(onLoadScreen, shown)) << std::hex << onLoadScreen;
+
+    ResetGlobals();
+    LoadGameFromSlot(&scriptState, 3);
+    EXPECT_EQ(spriteSlots[0].slot, 1);
+    EXPECT_GT(spriteSlots[0].image, 0);
+    EXPECT_EQ(spriteSlots[0].width, 16);   // "./back/room.png"
+    EXPECT_STREQ(charaImages[0].file, "./back/room.png");
   }
 }
 
