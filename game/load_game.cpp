@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "backlog.h"
+#include "choices.h"
 #include "cockpit.h"
 #include "database.h"
 #include "effects.h"
@@ -262,6 +263,9 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   pastFlag = blueFlag = runFlag = false;
   timePassedOn = false;
   spriteCount = 0;
+  // The slot goes on from its own line: a choice shown before the load is
+  // not asked any more (the story shows it again when it reaches it).
+  CancelChoice();
 
   sqlite3* db = nullptr;
   if (OpenGameDatabase(kDescriptionDatabase, &db) != 0) GamePrint("error\n\n");

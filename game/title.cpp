@@ -196,6 +196,9 @@ Scene EndFromTitle() {
 }
 
 Scene LeaveTitle(TitleRun& run) {
+  // Start and the resume run the story afresh: a choice left shown when the
+  // story was left is not pending (a resume that replays it asks it again).
+  if (currentScene == kSceneStory) CancelChoice();
   bool resumed = false;
   if (storyStopped) {
     resumed = ResumeFromSaveFile();
