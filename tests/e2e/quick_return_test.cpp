@@ -16,6 +16,7 @@
 #include "choices.h"
 #include "content_builder.h"
 #include "demo_content.h"
+#include "game_env.h"
 #include "game_fixture.h"
 #include "kit/kit.h"
 #include "kit/test_hook.h"
@@ -240,6 +241,61 @@ void ClickStart(kit::test::Frame& f) { f.Click(kItemX, kStartItemY); }
 // guard let about one in two through).
 void ClickOnInStory(kit::test::Frame& f, int sceneFrames) {
   if (sceneFrames % 60 == 0) f.Click(kRestX, kRestY, 1);
+}
+
+// '@' held over several frames acts once: the story's press does not bring
+// the story back from the title, and the title's press does not leave the
+// story it resumed.
+TEST(QuickReturn, AtSignHeldActsOncePerPressOnEachSide) {
+  game_fixture::GameDir dir("e2e_at_held");
+  ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5",
+                                  {"@@message,one", "@@message,two", "@@message,three"}));
+  std::filesystem::create_directories(dir.File("save"));
+  constexpr int kHeldFrames = 12;
+  int phase = 0, phaseFrames = 0;
+  std::string shownAfter;
+  game_env::PrintLog log;
+  const std::vector<Scene> scenes = PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+    ++phaseFrames;
+    auto next = [&] {
+      ++phase;
+      phaseFrames = 0;
+    };
+    switch (phase) {
+      case 0:   // Start, then the first message
+        if (currentScene == kSceneTitle && sceneFrames == 8) ClickStart(f);
+        if (currentScene != kSceneStory) return true;
+        if (scriptState.currentLine == 1 && MessageWaiting()) {
+          f.SetKey(kit::kKeyAt, true);
+          next();
+        } else {
+          ClickOnInStory(f, sceneFrames);
+        }
+        return true;
+      case 1:   // held from the story into the title
+      case 3:   // held from the title into the story
+        if (phaseFrames == kHeldFrames) {
+          f.SetKey(kit::kKeyAt, false);
+          next();
+        }
+        return true;
+      case 2:
+        if (phaseFrames == 20) {
+          f.SetKey(kit::kKeyAt, true);
+          next();
+        }
+        return true;
+      default:
+        if (phaseFrames < 40) return true;
+        shownAfter = windowLines[0];
+        return false;
+    }
+  });
+  EXPECT_EQ(phase, 4);
+  EXPECT_EQ(scenes, (std::vector<Scene>{kSceneTitle, kSceneStory, kSceneTitle, kSceneStory}));
+  EXPECT_EQ(log.Count("スタート画面に戻ってみようか\n"), 1);
+  EXPECT_EQ(log.Count("セーブデータを読み込んでみようか\n"), 1);
+  EXPECT_EQ(shownAfter, "one");
 }
 
 // '@' while a choice is shown, then Start or Load on the title: the story
