@@ -177,10 +177,16 @@ void QuickReturnToTitle() {
   storyStopped = true;
   SaveGameToSlot(0);
   // The record also goes to the resume file, with the message's first line,
-  // so that '@' on the title returns here in a later run too.
+  // so that '@' on the title returns here in a later run too. When the file
+  // cannot take it, this run keeps it: '@' on the title comes back to it
+  // rather than to an older file.
   SaveRecord record = resumeRecord;
   CopyBounded(record.message, windowLines[0]);
-  WriteResumeFile(record);
+  if (WriteResumeFile(record)) {
+    ForgetUnwrittenResume();
+  } else {
+    KeepUnwrittenResume(record);
+  }
   GamePrint("nowScript is %s %s\n", SjisForPrint(scriptState.name),
             SjisForPrint(resumeRecord.scriptName));
   ReturnToTitle();

@@ -121,7 +121,7 @@ void HandleTitleKeys(TitleRun& run) {
   bool moved = false;
   const bool atPressed = run.atPressed;
   run.atPressed = false;   // one press acts at most once
-  if (atPressed && (storyStopped || ResumeFileExists())) {
+  if (atPressed && (storyStopped || resumeUnwritten || ResumeFileExists())) {
     // Back into the story that was left, in this run or an earlier one.
     storyStopped = true;
     currentScene = kSceneStory;
@@ -206,7 +206,7 @@ Scene LeaveTitle(TitleRun& run) {
   if (currentScene == kSceneStory) CancelChoice();
   bool resumed = false;
   if (storyStopped) {
-    resumed = ResumeFromSaveFile();
+    resumed = ResumeStory();
     storyStopped = false;
   }
   lastInputTime = GetMillisecondCounter();

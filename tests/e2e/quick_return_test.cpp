@@ -374,4 +374,82 @@ TEST(QuickReturn, AChoiceLeftByAtSignDoesNotHoldTheStoryAfterStartOrLoad) {
   }
 }
 
+// The quick return's record reaches the title even when the resume file
+// cannot take it (here save00.tmp is a folder, so the file cannot be
+// written): '@' on the title goes back to it and not to an older file,
+// which stays as it was. A file that was written is read when '@' is
+// pressed, so one replaced in between is the one that counts.
+TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWritten) {
+  struct Case {
+    const char* name;
+    bool olderFile;      // save00.dat from an earlier run: side.rvk5 at line 1
+    bool writeFails;
+    bool replaceOnTitle;   // side.rvk5's record written while the title shows
+    const char* script;    // where '@' on the title leads
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"write fails, older file", true, true, false, "./script/maf.rvk5", "two"},
+      {"write fails, no older file", false, true, false, "./script/maf.rvk5", "two"},
+      {"written, then replaced", false, false, true, "./script/side.rvk5", "side"},
+  };
+  std::string sideRecord(2712, '\0');
+  sideRecord[0] = 1;
+  sideRecord.replace(4, 18, "./script/side.rvk5");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_resume_unwritten");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5",
+                                    {"@@message,one", "@@message,two", "@@message,three"}));
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/side.rvk5", {"@@message,zero", "@@message,side"}));
+    std::filesystem::create_directories(dir.File("save"));
+    if (c.olderFile) {
+      ASSERT_TRUE(dir.WriteFile("save/save00.dat", sideRecord));
+    }
+    if (c.writeFails) std::filesystem::create_directories(dir.File("save/save00.tmp"));
+    bool left = false, back = false;
+    std::string script, shown;
+    int line = -1;
+    game_env::PrintLog log;
+    PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      if (currentScene == kSceneTitle) {
+        if (!left && sceneFrames == 8) ClickStart(f);
+        if (left && c.replaceOnTitle && sceneFrames == 4) {
+          EXPECT_TRUE(dir.WriteFile("save/save00.dat", sideRecord));
+        }
+        if (left && sceneFrames == 8) {
+          f.Tap(kit::kKeyAt, 0);
+          back = true;
+        }
+        return true;
+      }
+      if (currentScene != kSceneStory) return true;
+      if (!back) {
+        if (scriptState.currentLine == 2 && MessageWaiting()) {
+          f.Tap(kit::kKeyAt, 0);
+          left = true;
+        } else {
+          ClickOnInStory(f, sceneFrames);
+        }
+        return true;
+      }
+      if (sceneFrames < 40) return true;
+      script = scriptState.name;
+      line = scriptState.currentLine;
+      shown = windowLines[0];
+      return false;
+    });
+    EXPECT_TRUE(left);
+    EXPECT_EQ(script, c.script);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(log.Contains("再開用のファイルを書けなかったみたいだ..."), c.writeFails);
+    if (c.olderFile) {
+      EXPECT_EQ(dir.ReadFile("save/save00.dat"), sideRecord);
+    } else if (c.writeFails) {
+      EXPECT_FALSE(std::filesystem::exists(dir.File("save/save00.dat")));
+    }
+  }
+}
+
 }  // namespace
