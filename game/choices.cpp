@@ -111,3 +111,8 @@ void HandleChoicePoll() {
   scriptState.currentLine = line;
   choicePending = 0;
 }
+
+void CancelChoice() {
+  choicePending = 0;
+  ClearRows();
+}

@@ -30,3 +30,7 @@ void ArmChoiceDisplay();
 // The story loop's step while choicePending: a clicked row moves currentLine
 // to its label.
 void HandleChoicePoll();
+// The choice is no longer asked (the story was left, or starts or goes on
+// elsewhere): nothing pending, the display disarmed and its rows emptied.
+// The stored choices stay until the next "@@select".
+void CancelChoice();

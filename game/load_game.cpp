@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "backlog.h"
+#include "choices.h"
 #include "cockpit.h"
 #include "database.h"
 #include "effects.h"
@@ -23,6 +24,8 @@
 #include "text.h"
 
 bool replaying = false;
+bool resumeUnwritten = false;
+SaveRecord unwrittenResume = {};
 
 namespace {
 
@@ -252,6 +255,33 @@ void RestoreEffectFlags(sqlite3* db, int slot) {
   FinalizeStatement(st);
 }
 
+// The replay of the record in resumeRecord, with replaying set: its script up
+// to its line, the last message shown whole, then the record emptied.
+void ReplayResumeRecord() {
+  GamePrint("セーブデータを読み込んでみようか\n");
+  GamePrint("行数は%d ファイルパスは%s\n", resumeRecord.line, SjisForPrint(resumeRecord.scriptName));
+  GamePrint("キャラ名：%s %s\n", SjisForPrint(resumeRecord.name), SjisForPrint(resumeRecord.message));
+
+  LoadScript(resumeRecord.scriptName, &scriptState);
+  // Most pictures the replayed lines load are replaced before the story
+  // shows them: their decoding is put off until a frame draws them.
+  SetGraphDecodeDeferred(1);
+  ReplayScriptTo(resumeRecord.line);
+  SetGraphDecodeDeferred(0);
+  typeCharIndex = lastLineLength;
+  typeLineIndex = lastLineIndex;
+  GamePrint("loadingnow...今のファイルパスは%s\n", SjisForPrint(scriptState.name));
+
+  replaying = false;
+  resumeRecord.line = 0;
+  resumeRecord.message[0] = '\0';
+  resumeRecord.name[0] = '\0';
+  resumeRecord.Screen[0] = '\0';
+  resumeRecord.scriptName[0] = '\0';
+  resumeRecord.month = 0;
+  resumeRecord.day = 0;
+}
+
 }  // namespace
 
 void LoadGameFromSlot(ScriptState* state, int slot) {
@@ -262,6 +292,9 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   pastFlag = blueFlag = runFlag = false;
   timePassedOn = false;
   spriteCount = 0;
+  // The slot goes on from its own line: a choice shown before the load is
+  // not asked any more (the story shows it again when it reaches it).
+  CancelChoice();
 
   sqlite3* db = nullptr;
   if (OpenGameDatabase(kDescriptionDatabase, &db) != 0) GamePrint("error\n\n");
@@ -373,31 +406,32 @@ bool ResumeFromSaveFile() {
 
   unsigned char record[kResumeRecordBytes];
   const std::size_t got = std::fread(record, 1, sizeof record, file);
-  ReadResumeRecord(record, got, resumeRecord);
-  GamePrint("セーブデータを読み込んでみようか\n");
-  GamePrint("行数は%d ファイルパスは%s\n", resumeRecord.line, SjisForPrint(resumeRecord.scriptName));
-  GamePrint("キャラ名：%s %s\n", SjisForPrint(resumeRecord.name), SjisForPrint(resumeRecord.message));
-
-  LoadScript(resumeRecord.scriptName, &scriptState);
-  // Most pictures the replayed lines load are replaced before the story
-  // shows them: their decoding is put off until a frame draws them.
-  SetGraphDecodeDeferred(1);
-  ReplayScriptTo(resumeRecord.line);
-  SetGraphDecodeDeferred(0);
   std::fclose(file);
-  typeCharIndex = lastLineLength;
-  typeLineIndex = lastLineIndex;
-  GamePrint("loadingnow...今のファイルパスは%s\n", SjisForPrint(scriptState.name));
-
-  replaying = false;
-  resumeRecord.line = 0;
-  resumeRecord.message[0] = '\0';
-  resumeRecord.name[0] = '\0';
-  resumeRecord.Screen[0] = '\0';
-  resumeRecord.scriptName[0] = '\0';
-  resumeRecord.month = 0;
-  resumeRecord.day = 0;
+  ReadResumeRecord(record, got, resumeRecord);
+  ReplayResumeRecord();
   return true;
+}
+
+bool ResumeStory() {
+  if (!resumeUnwritten) return ResumeFromSaveFile();
+  replaying = true;
+  SetViewpoint(0);
+  resumeRecord.line = unwrittenResume.line;
+  CopyBounded(resumeRecord.scriptName, unwrittenResume.scriptName);
+  CopyBounded(resumeRecord.name, unwrittenResume.name);
+  CopyBounded(resumeRecord.message, unwrittenResume.message);
+  ReplayResumeRecord();
+  return true;
+}
+
+void KeepUnwrittenResume(const SaveRecord& record) {
+  resumeUnwritten = true;
+  unwrittenResume = record;
+}
+
+void ForgetUnwrittenResume() {
+  resumeUnwritten = false;
+  unwrittenResume = SaveRecord{};
 }
 
 void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& record) {

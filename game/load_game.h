@@ -9,6 +9,12 @@ struct SaveRecord;
 // Set only while ResumeFromSaveFile replays script lines.
 extern bool replaying;
 
+// Set when the resume file could not take this run's last quick return:
+// unwrittenResume then holds the record the file should hold, and the
+// title's '@' goes back to it instead of to whatever older file is there.
+extern bool resumeUnwritten;
+extern SaveRecord unwrittenResume;
+
 // The resume file "./save/save00.dat": one record of 2712 bytes whose first
 // 2078 bytes are line (i32 little-endian), script path (2000), speaker name
 // (21) and first message line (53), each text NUL-terminated within its
@@ -29,6 +35,15 @@ void LoadGameFromSlot(ScriptState* state, int slot);
 // False when there is no file to read (nothing changed), true once its
 // record was read.
 bool ResumeFromSaveFile();
+// The title's way back into the story left by '@': this run's unwritten
+// record when there is one (replayed as ResumeFromSaveFile replays a file's),
+// else the resume file.
+bool ResumeStory();
+// The quick return's record when the resume file could not take it: kept as
+// this run's record until a later quick return writes the file.
+void KeepUnwrittenResume(const SaveRecord& record);
+// The resume file holds this run's record (or no run has left a record yet).
+void ForgetUnwrittenResume();
 // Takes the bytes of a resume file (at most the first 2078 are used) into
 // the first four fields of record; a short file fills what it has, and every
 // text ends within its field.

@@ -177,10 +177,16 @@ void QuickReturnToTitle() {
   storyStopped = true;
   SaveGameToSlot(0);
   // The record also goes to the resume file, with the message's first line,
-  // so that '@' on the title returns here in a later run too.
+  // so that '@' on the title returns here in a later run too. When the file
+  // cannot take it, this run keeps it: '@' on the title comes back to it
+  // rather than to an older file.
   SaveRecord record = resumeRecord;
   CopyBounded(record.message, windowLines[0]);
-  WriteResumeFile(record);
+  if (WriteResumeFile(record)) {
+    ForgetUnwrittenResume();
+  } else {
+    KeepUnwrittenResume(record);
+  }
   GamePrint("nowScript is %s %s\n", SjisForPrint(scriptState.name),
             SjisForPrint(resumeRecord.scriptName));
   ReturnToTitle();
@@ -191,14 +197,15 @@ void QuickReturnToTitle() {
 }
 
 // Step 5: keys that the latch does not block; the first that applies.
-void HandleKeyCommands() {
+// atPressed: '@' went down since the last key read.
+void HandleKeyCommands(bool atPressed) {
   const int now = GetMillisecondCounter();
   if (KeyDown(kKeyM)) {
     if (now - nameKeyTime > 200) {
       GamePrint("%s\n", SjisForPrint(scriptState.name));
       nameKeyTime = now;
     }
-  } else if (KeyDown(kit::kKeyAt) && !storyStopped) {
+  } else if (atPressed && !storyStopped) {
     QuickReturnToTitle();
   } else if (KeyDown(kit::kKeyDown)) {
     ChangeLevel(bgmLevel, -1, true);
@@ -230,9 +237,13 @@ bool RunStoryFrame() {
   const bool inactive = IsWindowedAndInactive();
   HandleLatchAndActions(inactive);
 
+  // '@' acts once per press: a press held on from the title, which acted on
+  // it, or from the frame before does not act again.
+  const bool atWasDown = KeyDown(kit::kKeyAt);
   GetAllKeyStates(keyStates);
+  const bool atPressed = KeyDown(kit::kKeyAt) && !atWasDown;
 
-  if (!inactive) HandleKeyCommands();
+  if (!inactive) HandleKeyCommands(atPressed);
 
   if (choicePending) HandleChoicePoll();
 

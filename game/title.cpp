@@ -52,6 +52,9 @@ struct TitleRun {
   GraphHandle shown[10];
   int focus = kNoFocus;
   bool systemCursorShown = false;
+  // '@' went down on the title and has not been handled yet; a press held
+  // on from the story never sets it.
+  bool atPressed = false;
   GraphHandle logo = 0;
   int mouseX = 0, mouseY = 0;
 };
@@ -117,7 +120,9 @@ void HandleTitleKeys(TitleRun& run) {
 
   const int now = GetMillisecondCounter();
   bool moved = false;
-  if (KeyDown(kit::kKeyAt) && (storyStopped || ResumeFileExists())) {
+  const bool atPressed = run.atPressed;
+  run.atPressed = false;   // one press acts at most once
+  if (atPressed && (storyStopped || resumeUnwritten || ResumeFileExists())) {
     // Back into the story that was left, in this run or an earlier one.
     storyStopped = true;
     currentScene = kSceneStory;
@@ -197,9 +202,12 @@ Scene EndFromTitle() {
 }
 
 Scene LeaveTitle(TitleRun& run) {
+  // Start and the resume run the story afresh: a choice left shown when the
+  // story was left is not pending (a resume that replays it asks it again).
+  if (currentScene == kSceneStory) CancelChoice();
   bool resumed = false;
   if (storyStopped) {
-    resumed = ResumeFromSaveFile();
+    resumed = ResumeStory();
     storyStopped = false;
   }
   lastInputTime = GetMillisecondCounter();
@@ -228,7 +236,14 @@ Scene RunTitleScene() {
 
   while (currentScene == kSceneTitle) {
     if (PumpWindowMessages() != 0 || KeyDown(kit::kKeyEscape)) break;
+    const bool atWasDown = KeyDown(kit::kKeyAt);
     GetAllKeyStates(keyStates);
+    // A press that begins while the lock holds is handled once it opens.
+    if (!KeyDown(kit::kKeyAt)) {
+      run.atPressed = false;
+    } else if (!atWasDown) {
+      run.atPressed = true;
+    }
 
     if (!fullScreen && customCursorOn) {
       const bool above = run.mouseY < 0;

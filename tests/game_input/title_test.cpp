@@ -149,7 +149,7 @@ TEST(TitleScreen, AtSignResumesTheRecordedStoryOrStarts) {
         windowLines[0][0] = '\0';
       }
       if (scenes.empty() || scenes.back() != currentScene) scenes.push_back(currentScene);
-      if (f.index == 8) f.Tap(kit::kKeyAt, 0);   // a short press: the story takes '@' too
+      if (f.index == 8) f.Tap(kit::kKeyAt, 0);
       if (f.index == 40) f.CloseWindow();
     };
     EXPECT_EQ(game_fixture::RunGame(dir, options), 0);

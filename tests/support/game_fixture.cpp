@@ -13,6 +13,7 @@
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showMode);
 void ResetStartupState();
 void ResetMainLoopState();
+void ForgetUnwrittenResume();
 
 namespace game_fixture {
 namespace {
@@ -132,6 +133,7 @@ int RunGame(const GameDir& dir, const RunOptions& options) {
     });
     ResetStartupState();
     ResetMainLoopState();
+    ForgetUnwrittenResume();   // a quick return's record kept by an earlier run
     result = WinMain(nullptr, nullptr, nullptr, 0);
     lastRunFrames = kit::test::PumpCount();
     kit::test::SetFrameHook(nullptr);

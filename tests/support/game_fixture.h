@@ -110,7 +110,8 @@ struct RunOptions {
 
 // Enters dir, enables the kit's test mode with the options, puts the
 // start-up and scene-loop globals back to their initial values (the first
-// frame opens the title again), calls WinMain, goes back to the previous
+// frame opens the title again) and drops a quick return's record that an
+// earlier run kept in memory, calls WinMain, goes back to the previous
 // working directory and returns WinMain's result. Other game globals keep
 // what an earlier run in the same process left in them.
 int RunGame(const GameDir& dir, const RunOptions& options);
