@@ -201,10 +201,12 @@ TEST_F(RealAudioTest, SoundsChangeWhileTheDeviceMixesThem) {
   };
   const std::string loopText = "LOOPSTART=2000\r\nLOOPEND=9000\r\n";
   Put("text_loop.txt", Bytes(loopText.begin(), loopText.end()));
+  constexpr int kLongest = 30000;   // frames
   const Source sources[] = {
-      // Streamed: a loop pair in the tags, a loop text beside the file, the
-      // file's own sampler loop, and one without a pair.
-      {Put("tags.ogg", mf::MakeOggVorbis(tone(30000, 2, 220), 2, rate, {"LOOPSTART=4410", "LOOPLENGTH=22050"})), 2},
+      // Streamed: a loop pair in the tags, in a loop text beside the file
+      // and in the file's own sampler loop (a pair streams a sound that was
+      // to be decoded whole), and one without a pair.
+      {Put("tags.ogg", mf::MakeOggVorbis(tone(kLongest, 2, 220), 2, rate, {"LOOPSTART=4410", "LOOPLENGTH=22050"})), 2},
       {Put("text.wav", mf::MakeWav(tone(12000, 1, 440), 1, rate)), 0},
       {Put("sampler.wav", mf::MakeWav(tone(9000, 2, 550), 2, rate, 1000, 8000)), 0},
       {Put("plain.opus", mf::MakeOggOpus(tone(rate / 2, 2, 660), 2, rate)), 2},
@@ -226,10 +228,12 @@ TEST_F(RealAudioTest, SoundsChangeWhileTheDeviceMixesThem) {
   // been decoded to its end by then.
   for (int h : handles) ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
   for (int i = 0; i < kSources; ++i) {
-    if (i % 2) ASSERT_EQ(StopSoundHandle(handles[i]), 0);
+    if (i % 2) {
+      ASSERT_EQ(StopSoundHandle(handles[i]), 0);
+    }
     ASSERT_EQ(PlaySoundHandle(handles[i], 3, 0), 0);
   }
-  const std::uint64_t twiceTheLongest = Mixed() + 2 * 30000;
+  const std::uint64_t twiceTheLongest = Mixed() + 2 * kLongest;
   ASSERT_TRUE(WaitFor([&] { return Mixed() >= twiceTheLongest; })) << "the device stopped mixing";
   for (int i = 0; i < kSources; ++i)
     EXPECT_EQ(GetSoundHandlePlayState(handles[i]), 1) << sources[i].path << " ended instead of looping";
@@ -250,8 +254,8 @@ TEST_F(RealAudioTest, SoundsChangeWhileTheDeviceMixesThem) {
     const int h = handles[i];
     SCOPED_TRACE(sources[i].path + ", call " + std::to_string(calls));
     switch (next(7)) {
-      case 0:   // looped, from the start
-      case 1:   // looped, resumed where it stopped
+      case 0:   // looped, from the start or from where it is
+      case 1:
         ASSERT_EQ(PlaySoundHandle(h, 3, next(2)), 0);
         looping[i] = true;
         ASSERT_EQ(GetSoundHandlePlayState(h), 1);
@@ -279,16 +283,22 @@ TEST_F(RealAudioTest, SoundsChangeWhileTheDeviceMixesThem) {
         break;
       }
       default:
-        if (looping[i]) ASSERT_EQ(GetSoundHandlePlayState(h), 1);
-        else ASSERT_GE(GetSoundHandlePlayState(h), 0);
+        if (looping[i]) {
+          ASSERT_EQ(GetSoundHandlePlayState(h), 1);
+        } else {
+          ASSERT_GE(GetSoundHandlePlayState(h), 0);
+        }
         break;
     }
     ++calls;
     WaitMilliseconds(static_cast<int>(next(12)));
   }
-  // Every looped sound has gone round its loop by now, and still plays.
-  for (int i = 0; i < kSources; ++i)
-    if (looping[i]) EXPECT_EQ(GetSoundHandlePlayState(handles[i]), 1) << sources[i].path;
+  // A looped sound still plays.
+  for (int i = 0; i < kSources; ++i) {
+    if (looping[i]) {
+      EXPECT_EQ(GetSoundHandlePlayState(handles[i]), 1) << sources[i].path;
+    }
+  }
   // All of them are still in the mix: played once, each ends by itself.
   for (int h : handles) ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
   WaitFor([&] {
