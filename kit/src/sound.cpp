@@ -161,6 +161,10 @@ class StreamVoice : public Voice {
     std::lock_guard<std::mutex> guard(decodeLock_);
     loop_ = loop;
     range_ = range;
+    // Looped while the rest of a single play is still to be heard, and the
+    // decoder already at the end: decoding goes on from the loop start.
+    if (loop_ && eof_.load(std::memory_order_relaxed) && SeekTo(range_.start))
+      eof_.store(false, std::memory_order_release);
   }
 
   std::int64_t Total() const { return dec_->totalFrames; }
@@ -335,13 +339,20 @@ int PlaySoundHandle(int handle, int playType, int fromStart) {
     if (restart) v.playing = false;
   }
   sound->stream->SetLoop(loop, kit::EffectiveLoop(sound->loopStart, sound->loopEnd, sound->Total()));
-  if (restart) sound->stream->Restart(0);
   sound->played = true;
-  {
+  for (;;) {
+    if (restart) sound->stream->Restart(0);
     std::lock_guard<std::mutex> guard(mixer.Lock());
+    if (!restart && v.ended) {
+      // It ran out while the call was under way: from the start, as any
+      // sound that has ended.
+      restart = true;
+      continue;
+    }
     if (restart) v.ResetResampler();
     v.ended = false;
     v.playing = true;
+    break;
   }
   mixer.WakeWorker();
   return 0;

@@ -226,8 +226,13 @@ TEST_F(SoundTest, FromStartRestartsAndOtherwiseResumes) {
     EXPECT_EQ(Rms(Left(300)), 0.0);
     PlaySoundHandle(h, 1, 0);   // resume
     EXPECT_EQ(Left(1)[0], mf::CounterSample(1000, 0));
-    PlaySoundHandle(h, 3, 0);   // playing already: goes on
+    PlaySoundHandle(h, 3, 0);   // playing already: goes on, now looped
     EXPECT_EQ(Left(1)[0], mf::CounterSample(1001, 0));
+    const auto wrap = Left(8000 - 1002 + 2);   // a streamed sound is decoded to its end by now
+    EXPECT_EQ(wrap[8000 - 1002 - 1], mf::CounterSample(7999, 0));
+    EXPECT_EQ(wrap[8000 - 1002], mf::CounterSample(0, 0));
+    EXPECT_EQ(wrap[8000 - 1002 + 1], mf::CounterSample(1, 0));
+    EXPECT_EQ(GetSoundHandlePlayState(h), 1);
     DeleteKitHandle(h, 0);
   }
 }
