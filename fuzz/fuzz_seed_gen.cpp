@@ -57,6 +57,49 @@ Bytes Noise(std::size_t n, unsigned seed) {
 
 void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
 
+std::uint64_t Field(const Bytes& b, std::size_t at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+void PutField(Bytes& b, std::size_t at, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// An unscrambled archive whose table block ends in a name entry of one unit,
+// "ABCD" with no terminator, that every file entry names. A search whose
+// pattern reads a name to its end ("*.PNG") reads it up to the end of the
+// block, which is also the end of the image: one byte further is outside
+// every copy of the block. Kept as regressions/archive/wildcard-overflow.bin
+// (version 5).
+Bytes UnterminatedNameArchive(int version, int codePage) {
+  testsupport::ArchiveWriterOptions options;
+  options.version = version;
+  options.codePage = codePage;
+  options.unscrambled = true;
+  testsupport::ArchiveWriter w(options);
+  w.AddFile("A.PNG", Sample(40, 6));
+  w.AddFile("SUB/X.PNG", Sample(30, 7));
+  Bytes image = w.Build();
+  const bool wide = version >= 6;
+  const int offsetBytes = wide ? 8 : 4;
+  const std::size_t entryBytes = wide ? 64 : version >= 2 ? 44 : 40;
+  const std::uint64_t blockSize = Field(image, 4, 4);
+  const std::uint64_t tableStart = Field(image, wide ? 16 : 12, offsetBytes);
+  const std::uint64_t fileTable = Field(image, wide ? 24 : 16, offsetBytes);
+  const std::uint64_t directoryTable = Field(image, wide ? 32 : 20, offsetBytes);
+  if (tableStart + blockSize != image.size()) {
+    std::fprintf(stderr, "fuzz_seed_gen: the table block is not at the end of the archive\n");
+    std::exit(1);
+  }
+  for (std::uint64_t at = fileTable; at + entryBytes <= directoryTable; at += entryBytes)
+    PutField(image, static_cast<std::size_t>(tableStart + at), blockSize, offsetBytes);
+  Append(image, Bytes{1, 0, 0, 0, 'A', 'B', 'C', 'D'});
+  PutField(image, 4, blockSize + 8, 4);
+  return image;
+}
+
 void ArchiveSeeds(const std::string& root) {
   SeedFolder seeds(root, "archive");
   int n = 0;
@@ -78,6 +121,9 @@ void ArchiveSeeds(const std::string& root) {
   testsupport::ArchiveWriter w(scrambled);
   w.AddFile("a.png", Sample(100, 5), true);
   seeds.Add("seed" + std::to_string(n++), w.Build());
+  seeds.Add("unterminated-name-v2", UnterminatedNameArchive(2, 932));
+  seeds.Add("unterminated-name-v5", UnterminatedNameArchive(5, 932));
+  seeds.Add("unterminated-name-v6", UnterminatedNameArchive(6, 65001));
 }
 
 // LZ blocks: small ones of each kind of data, and one whose codes use every
