@@ -1,8 +1,8 @@
 // Opens arbitrary archive images from memory (in place, copied and
 // read-only) and from a file (an in-memory file where the host has them),
-// then looks up, lists and reads their files. A file is opened only when its
-// stated size is at most 64 KB, and each input reads at most 512 KB in all,
-// so that no input costs more than a few milliseconds.
+// then looks up, lists, searches and reads their files. A file is opened
+// only when its stated size is at most 64 KB, and each input reads at most
+// 512 KB in all, so that no input costs more than a few milliseconds.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -79,11 +79,28 @@ void Walk(Archive* a, const std::string& dir, int depth, int& budget) {
   CloseArchiveFind(find);
 }
 
+// Searches whose patterns read names to their end: a listing ("*") reads
+// only the first character of each name. A name without its terminator at
+// the end of the table block (regressions/archive/wildcard-overflow*.bin)
+// must be read no further than the block.
+void Search(Archive* a) {
+  for (const char* utf8 : {"*.PNG", "A?*.*", "SUB\\*X*"}) {
+    char pattern[64];
+    if (!Encode(a, utf8, pattern, sizeof(pattern))) continue;
+    FileInfo info;
+    ArchiveFind* find = FindFirstInArchive(a, pattern, &info);
+    if (!find) continue;
+    for (int listed = 1; listed < 16 && FindNextInArchive(find, &info) == 0; ++listed) {
+    }
+    CloseArchiveFind(find);
+  }
+}
+
 // How much of an open archive an input goes through. The table code is the
 // same however the archive was opened; the reading of file data differs.
 enum class Depth {
   kOneRead,   // one lookup and read (a copied image reads like the image in place)
-  kWalk,      // every listed file read
+  kWalk,      // every listed file read, searches
   kAll,       // and lookups of odd names, directory changes
 };
 
@@ -95,6 +112,9 @@ void Exercise(Archive* a, Depth depth) {
   }
   int budget = 64;   // entries listed per pass
   Walk(a, "", 0, budget);
+  // Also where the table block is a copy of its own (read-only images,
+  // files): there a read past it is seen whatever lies behind the block.
+  Search(a);
   if (depth != Depth::kAll) return;
   // Names handed to the reader are in the archive's code page.
   for (const char* utf8 : {"A.PNG", "SUB\\X.PNG", "sub/..\\x", "\\", "..", "*", "SUB\\DEEP"}) {

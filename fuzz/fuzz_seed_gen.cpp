@@ -1,7 +1,9 @@
 // Writes the seed corpora of every fuzz target into <folder>/<target>/:
 // archives of every version, LZ blocks that use every code form, loop texts
-// in every encoding, short sounds of every kind the kit decodes, route
-// scripts (as text and scrambled) and resume records.
+// in every encoding, short sounds of every kind the kit decodes, picture
+// files, route scripts (as text and scrambled) and resume records.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -57,6 +59,49 @@ Bytes Noise(std::size_t n, unsigned seed) {
 
 void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
 
+std::uint64_t Field(const Bytes& b, std::size_t at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+void PutField(Bytes& b, std::size_t at, std::uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// An unscrambled archive whose table block ends in a name entry of one unit,
+// "ABCD" with no terminator, that every file entry names. A search whose
+// pattern reads a name to its end ("*.PNG") reads it up to the end of the
+// block, which is also the end of the image: one byte further is outside
+// every copy of the block. Kept as regressions/archive/wildcard-overflow.bin
+// (version 5).
+Bytes UnterminatedNameArchive(int version, int codePage) {
+  testsupport::ArchiveWriterOptions options;
+  options.version = version;
+  options.codePage = codePage;
+  options.unscrambled = true;
+  testsupport::ArchiveWriter w(options);
+  w.AddFile("A.PNG", Sample(40, 6));
+  w.AddFile("SUB/X.PNG", Sample(30, 7));
+  Bytes image = w.Build();
+  const bool wide = version >= 6;
+  const int offsetBytes = wide ? 8 : 4;
+  const std::size_t entryBytes = wide ? 64 : version >= 2 ? 44 : 40;
+  const std::uint64_t blockSize = Field(image, 4, 4);
+  const std::uint64_t tableStart = Field(image, wide ? 16 : 12, offsetBytes);
+  const std::uint64_t fileTable = Field(image, wide ? 24 : 16, offsetBytes);
+  const std::uint64_t directoryTable = Field(image, wide ? 32 : 20, offsetBytes);
+  if (tableStart + blockSize != image.size()) {
+    std::fprintf(stderr, "fuzz_seed_gen: the table block is not at the end of the archive\n");
+    std::exit(1);
+  }
+  for (std::uint64_t at = fileTable; at + entryBytes <= directoryTable; at += entryBytes)
+    PutField(image, static_cast<std::size_t>(tableStart + at), blockSize, offsetBytes);
+  Append(image, Bytes{1, 0, 0, 0, 'A', 'B', 'C', 'D'});
+  PutField(image, 4, blockSize + 8, 4);
+  return image;
+}
+
 void ArchiveSeeds(const std::string& root) {
   SeedFolder seeds(root, "archive");
   int n = 0;
@@ -78,6 +123,9 @@ void ArchiveSeeds(const std::string& root) {
   testsupport::ArchiveWriter w(scrambled);
   w.AddFile("a.png", Sample(100, 5), true);
   seeds.Add("seed" + std::to_string(n++), w.Build());
+  seeds.Add("unterminated-name-v2", UnterminatedNameArchive(2, 932));
+  seeds.Add("unterminated-name-v5", UnterminatedNameArchive(5, 932));
+  seeds.Add("unterminated-name-v6", UnterminatedNameArchive(6, 65001));
 }
 
 // LZ blocks: small ones of each kind of data, and one whose codes use every
@@ -203,6 +251,147 @@ void SoundSeeds(const std::string& root) {
   seeds.Add("mp3-stereo.mp3", MakeMp3(TonePcm(3000, 2, 44100, 440.0), 2, 44100));
 }
 
+// A 24 x 10 picture with a colour ramp and, with alpha, a transparency ramp,
+// as the decoders' own writers write it (PNG or JPEG).
+Bytes WritePicture(bool jpeg, bool alpha) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 24, 10, 32, alpha ? SDL_PIXELFORMAT_ARGB8888
+                                                                       : SDL_PIXELFORMAT_RGB888);
+  Bytes out(1 << 16);
+  SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+  if (!s || !rw) {
+    std::fprintf(stderr, "fuzz_seed_gen: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+  for (int y = 0; y < s->h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      row[x] = SDL_MapRGBA(s->format, static_cast<Uint8>(x * 10), static_cast<Uint8>(y * 25), 128,
+                           static_cast<Uint8>(255 - x * 8));
+  }
+  const int failed = jpeg ? IMG_SaveJPG_RW(s, rw, 0, 90) : IMG_SavePNG_RW(s, rw, 0);
+  const Sint64 size = SDL_RWtell(rw);
+  SDL_RWclose(rw);
+  SDL_FreeSurface(s);
+  if (failed || size <= 0) {
+    std::fprintf(stderr, "fuzz_seed_gen: cannot write a picture: %s\n", IMG_GetError());
+    std::exit(1);
+  }
+  out.resize(static_cast<std::size_t>(size));
+  return out;
+}
+
+// Where the first segment with `marker` starts in a JPEG file (its 0xFF).
+std::size_t JpegSegment(const Bytes& jpeg, std::uint8_t marker) {
+  std::size_t i = 2;
+  while (i + 4 <= jpeg.size() && jpeg[i] == 0xFF) {
+    if (jpeg[i + 1] == marker) return i;
+    i += 2 + (static_cast<std::size_t>(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  }
+  std::fprintf(stderr, "fuzz_seed_gen: no JPEG segment %02X\n", marker);
+  std::exit(1);
+}
+
+Bytes Splice(const Bytes& b, std::size_t at, const Bytes& insert) {
+  Bytes out(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(at));
+  Append(out, insert);
+  out.insert(out.end(), b.begin() + static_cast<std::ptrdiff_t>(at), b.end());
+  return out;
+}
+
+Bytes Cut(const Bytes& b, std::size_t size) { return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(size)); }
+
+// An uncompressed RGB TIFF of `width` x 1 in either byte order.
+Bytes Tiff(bool bigEndian, int width) {
+  Bytes t = bigEndian ? Bytes{'M', 'M', 0, 42} : Bytes{'I', 'I', 42, 0};
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+      t.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+  };
+  put(8, 4);
+  // Tag, type (3 short, 4 long), count, value or offset; a single short
+  // sits in the field's first two bytes.
+  const std::uint32_t pixelsAt = 8 + 2 + 9 * 12 + 4 + 6;
+  const std::uint32_t entries[][4] = {{256, 3, 1, static_cast<std::uint32_t>(width)}, {257, 3, 1, 1},
+                                      {258, 3, 3, 8 + 2 + 9 * 12 + 4}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                                      {273, 4, 1, pixelsAt}, {277, 3, 1, 3}, {278, 3, 1, 1},
+                                      {279, 4, 1, static_cast<std::uint32_t>(width) * 3}};
+  put(9, 2);
+  for (const auto& e : entries) {
+    put(e[0], 2);
+    put(e[1], 2);
+    put(e[2], 4);
+    if (e[1] == 3 && e[2] == 1) {
+      put(e[3], 2);
+      put(0, 2);
+    } else {
+      put(e[3], 4);
+    }
+  }
+  put(0, 4);
+  put(8, 2), put(8, 2), put(8, 2);
+  for (int x = 0; x < width; ++x) Append(t, Bytes{static_cast<std::uint8_t>(x * 40), 0x80, 0xFF});
+  return t;
+}
+
+// Pictures whole, cut short and damaged where the size reader of put-off
+// decoding looks: the PNG signature and header chunk, the JPEG segments
+// before the frame (fill bytes, markers without a length, an Exif thumbnail
+// with a frame of its own, a stuffed zero where a marker belongs), and TIFF,
+// which is decoded at once.
+void PictureSeeds(const std::string& root) {
+  SeedFolder seeds(root, "picture");
+  const Bytes png = WritePicture(false, true);
+  seeds.Add("rgba.png", png);
+  seeds.Add("rgb.png", WritePicture(false, false));
+  seeds.Add("png-header.png", Cut(png, 33));
+  seeds.Add("png-cut.png", Cut(png, png.size() / 2));
+  seeds.Add("png-signature.png", Cut(png, 8));
+  Bytes wide = png;
+  wide[17] = 0x50;   // 20480 pixels wide
+  seeds.Add("png-wide.png", wide);
+  Bytes notHeader = png;
+  notHeader[15] = 'X';
+  seeds.Add("png-no-header-chunk.png", notHeader);
+
+  const Bytes jpeg = WritePicture(true, false);
+  const std::size_t frame = JpegSegment(jpeg, 0xC0);
+  const std::size_t frameEnd = frame + 2 + (static_cast<std::size_t>(jpeg[frame + 2]) << 8 | jpeg[frame + 3]);
+  seeds.Add("photo.jpg", jpeg);
+  seeds.Add("jpeg-to-frame.jpg", Cut(jpeg, frameEnd));
+  seeds.Add("jpeg-cut-in-frame.jpg", Cut(jpeg, frame + 6));
+  seeds.Add("jpeg-soi.jpg", Cut(jpeg, 3));
+  // Markers without a length before the frame: a restart marker after fill
+  // bytes, and TEM.
+  seeds.Add("jpeg-fill-bytes.jpg", Splice(jpeg, frame, Bytes{0xFF, 0xFF, 0xFF, 0xD0}));
+  seeds.Add("jpeg-tem.jpg", Splice(jpeg, frame, Bytes{0xFF, 0x01}));
+  // A scan before any frame.
+  seeds.Add("jpeg-scan-first.jpg", Splice(jpeg, frame, Bytes{0xFF, 0xDA, 0x00, 0x02}));
+  // An Exif segment holding a thumbnail, itself a JPEG with a frame of 8 x 8.
+  Bytes thumbnail = Cut(jpeg, frameEnd);
+  thumbnail[frame + 5] = 0, thumbnail[frame + 6] = 8, thumbnail[frame + 7] = 0, thumbnail[frame + 8] = 8;
+  Bytes exif = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  Append(exif, thumbnail);
+  exif[2] = static_cast<std::uint8_t>((exif.size() - 2) >> 8);
+  exif[3] = static_cast<std::uint8_t>(exif.size() - 2);
+  seeds.Add("jpeg-exif-thumbnail.jpg", Splice(jpeg, 2, exif));
+  // A stuffed zero (FF 00) right after the start of image, then what a
+  // decoder skipping it sees as an APP1 segment of 255 bytes, which holds a
+  // frame of 32 x 32 and a comment; the file's own segments follow.
+  Bytes stuffed = {0xFF, 0x00, 0x00, 0x05, 0xFF, 0xE1, 0x00};
+  Append(stuffed, Bytes{0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x20, 0x00, 0x20, 0x03,
+                        0x01, 0x22, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01});
+  Append(stuffed, Bytes{0xFF, 0xFE, 0x00, 0xE9});
+  stuffed.insert(stuffed.end(), 0xE9 - 2, ' ');
+  seeds.Add("jpeg-stuffed-zero.jpg", Splice(jpeg, 2, stuffed));
+
+  seeds.Add("rgb-le.tif", Tiff(false, 2));
+  seeds.Add("rgb-be.tif", Tiff(true, 3));
+  seeds.Add("tiff-cut.tif", Cut(Tiff(false, 2), 20));
+  seeds.Add("empty", Bytes{});
+}
+
 // Script inputs: the two unscrambling values, then the file (the text as
 // it stands with 0 and 0, or scrambled with the fuzz directory's values).
 Bytes ScriptInput(const std::vector<std::string>& utf8Lines, bool scramble) {
@@ -298,6 +487,7 @@ int main(int argc, char** argv) {
   LzSeeds(root);
   LoopPointSeeds(root);
   SoundSeeds(root);
+  PictureSeeds(root);
   ScriptSeeds(root);
   ResumeSeeds(root);
   return 0;

@@ -18,6 +18,7 @@ declare -A CI_RUNS=(
   [archive]=250000
   [loop_points]=1500000
   [lz]=1500000
+  [picture]=100000
   [resume]=80000
   [script]=120000
   [sound]=200000

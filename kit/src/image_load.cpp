@@ -64,14 +64,15 @@ bool PictureHeaderSize(const std::vector<std::uint8_t>& b, int* width, int* heig
     h = BigEndian(&b[20], 4);
   } else if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
     // Marker segments up to the first start of frame (SOF0..SOF15 but for
-    // the table markers C4, C8 and CC).
+    // the table markers C4, C8 and CC). FF 00 is a stuffed zero, no marker:
+    // the decoder passes over it as over any byte between segments.
     std::size_t i = 2;
     for (;;) {
       while (i < b.size() && b[i] != 0xFF) ++i;
       while (i < b.size() && b[i] == 0xFF) ++i;
       if (i >= b.size()) return false;
       const std::uint8_t marker = b[i++];
-      if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+      if (marker == 0x00 || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
       if (marker == 0xD9 || marker == 0xDA || i + 2 > b.size()) return false;
       const std::size_t length = BigEndian(&b[i], 2);
       if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {

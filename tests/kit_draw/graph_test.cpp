@@ -256,6 +256,53 @@ TEST_F(DrawTest, DeferredDecodingGivesTheSamePicturesWhenUsed) {
   EXPECT_EQ(DeleteKitHandle(damaged, 0), 0);
 }
 
+// Put off, a JPEG is sized by the frame the decoder reads, before it is
+// decoded: segments ahead of it are passed by their lengths (an Exif segment
+// holding a thumbnail's frame), and a stuffed zero (FF 00) where a marker
+// belongs is passed over as the decoder passes it. Here the decoder, past the
+// FF 00, reads an APP1 segment that hides a 32 x 32 frame; a reader taking
+// the zero for a marker with a length lands on that frame instead.
+TEST_F(DrawTest, PutOffJpegsAreSizedByTheFrameTheDecoderReads) {
+  TempDir dir;
+  const std::string flat = dir.File("flat.jpg");
+  ASSERT_TRUE(WriteFlatJpeg(flat, 24, 10));
+  const std::string jpeg = ReadBytes(flat);
+  ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  const std::string frame32("\xFF\xC0\x00\x11\x08\x00\x20\x00\x20\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
+  auto afterStart = [&](const std::string& segments) { return jpeg.substr(0, 2) + segments + jpeg.substr(2); };
+
+  std::string exif = std::string("Exif\0\0", 6) + "\xFF\xD8" + frame32;
+  exif = "\xFF\xE1" + std::string{static_cast<char>(0), static_cast<char>(exif.size() + 2)} + exif;
+  // The decoder's view: FF 00 skipped, 00 05 skipped, then APP1 with the
+  // length 00 FF over the frame and a comment up to the file's own segments.
+  std::string stuffed("\xFF\x00\x00\x05\xFF\xE1\x00", 7);
+  stuffed += frame32 + std::string("\xFF\xFE\x00\xE9", 4) + std::string(0xE9 - 2, ' ');
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  for (const Case& c : {Case{"plain", jpeg}, Case{"exif", afterStart(exif)}, Case{"stuffed", afterStart(stuffed)}}) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File(std::string(c.name) + ".jpg");
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    const int now = LoadGraphFile(file.c_str(), 0);
+    ASSERT_GT(now, 0);
+    ASSERT_EQ(SetGraphDecodeDeferred(1), 0);
+    const int later = LoadGraphFile(file.c_str(), 0);
+    ASSERT_EQ(SetGraphDecodeDeferred(0), 0);
+    ASSERT_GT(later, 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(GetGraphDimensions(later, &w, &h), 0);
+    EXPECT_EQ(w, 24);
+    EXPECT_EQ(h, 10);
+    EXPECT_EQ(kit::GetGraph(later)->surface.width, 24);
+    EXPECT_EQ(kit::GetGraph(now)->surface.width, 24);
+    DeleteKitHandle(now, 0);
+    DeleteKitHandle(later, 0);
+  }
+}
+
 // A movie graph's frame source refreshes the picture before each drawing.
 class CountingFrames : public kit::FrameSource {
  public:

@@ -1,0 +1,126 @@
+// Picture files loaded at once and with decoding put off, as a saved game is
+// restored: put off, LoadGraphFile takes a PNG's or JPEG's size from its
+// header and decodes the pixels when the picture is first used. The two
+// loads must agree: a picture that loads at once has, put off, the same size
+// before and after it is decoded and the same pixels; one that does not is
+// refused, or put off an empty picture once used. A disagreement traps.
+//
+// The decoders make their pictures with SDL's allocator, which here refuses
+// more than 4 MB at once (a million pixels): an input of a few bytes that
+// states a huge picture then costs a failed decode, not a huge one.
+//
+// Inputs are loaded when they begin as a PNG, JPEG or TIFF file, the kinds
+// of picture the game has, and SDL_image does not take them for SVG:
+// SDL_image's readers of other kinds (SVG, XCF) lose memory, crash when an
+// allocation fails or ask for gigabytes on damaged files.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "content/file_access.h"
+#include "core/log.h"
+#include "kit/kit.h"
+#include "surface.h"
+
+namespace {
+
+constexpr std::size_t kMaxAllocation = 4u << 20;
+
+void* CappedMalloc(std::size_t bytes) { return bytes > kMaxAllocation ? nullptr : std::malloc(bytes); }
+void* CappedCalloc(std::size_t count, std::size_t bytes) {
+  return count != 0 && bytes > kMaxAllocation / count ? nullptr : std::calloc(count, bytes);
+}
+void* CappedRealloc(void* p, std::size_t bytes) { return bytes > kMaxAllocation ? nullptr : std::realloc(p, bytes); }
+
+// The picture file: an in-memory file rewritten for every input (a file in
+// the temporary folder where the host has none). Its name is the same in
+// every run.
+const std::string& PicturePath(int* fd) {
+  static int file = -1;
+  static std::string path;
+  if (file < 0) {
+    file = memfd_create("fuzz_picture", MFD_CLOEXEC);
+    if (file >= 0) {
+      path = "/proc/self/fd/" + std::to_string(file);
+    } else {
+      char name[] = "/tmp/fuzz_picture_XXXXXX";
+      file = mkstemp(name);
+      path = name;
+    }
+  }
+  *fd = file;
+  return path;
+}
+
+bool WritePictureFile(const std::uint8_t* data, std::size_t size, std::string* path) {
+  int fd = -1;
+  *path = PicturePath(&fd);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool Loaded(const std::uint8_t* data, std::size_t size) {
+  static const std::uint8_t kStarts[][4] = {{0x89, 'P', 'N', 'G'}, {'I', 'I', 42, 0}, {'M', 'M', 0, 42}};
+  bool kind = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+  for (const auto& start : kStarts) kind = kind || (size >= 4 && std::memcmp(data, start, 4) == 0);
+  if (!kind) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+  if (!rw) return false;
+  const bool svg = IMG_isSVG(rw) != 0;
+  SDL_RWclose(rw);
+  return !svg;
+}
+
+void Check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SDL_SetMemoryFunctions(CappedMalloc, CappedCalloc, CappedRealloc, std::free);
+  core::SetLogFileEnabled(false);
+  // Plain files only: the archive layer would look for archives along the path.
+  SetFileAccessFunctions(GetPlainFileAccessFunctions());
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string path;
+  if (!Loaded(data, size) || !WritePictureFile(data, size, &path)) return 0;
+  SetGraphDecodeDeferred(0);
+  const int now = LoadGraphFile(path.c_str(), 0);
+  SetGraphDecodeDeferred(1);
+  const int later = LoadGraphFile(path.c_str(), 0);
+  SetGraphDecodeDeferred(0);
+
+  int width = 0, height = 0, laterWidth = -1, laterHeight = -1;
+  if (now > 0) {
+    Check(later > 0);
+    Check(GetGraphDimensions(now, &width, &height) == 0);
+  }
+  if (later > 0) {
+    // The size known before decoding, then the decoded one.
+    Check(GetGraphDimensions(later, &laterWidth, &laterHeight) == 0);
+    if (now > 0) Check(laterWidth == width && laterHeight == height);
+    const auto decoded = kit::GetGraph(later);
+    Check(decoded != nullptr && !decoded->pendingFile);
+    Check(decoded->surface.width == width && decoded->surface.height == height);
+    if (now > 0) Check(decoded->surface.pixels == kit::GetGraph(now)->surface.pixels);
+    DeleteKitHandle(later, 0);
+  }
+  if (now > 0) DeleteKitHandle(now, 0);
+  return 0;
+}
