@@ -9,18 +9,15 @@
 // more than 4 MB at once (a million pixels): an input of a few bytes that
 // states a huge picture then costs a failed decode, not a huge one.
 //
-// Inputs are loaded when they begin as a PNG, JPEG or TIFF file, the kinds
-// of picture the game has, and SDL_image does not take them for SVG:
-// SDL_image's readers of other kinds (SVG, XCF) lose memory, crash when an
-// allocation fails or ask for gigabytes on damaged files.
+// Every input is loaded: the loader itself passes only PNG, JPEG and TIFF
+// files to SDL_image, whose readers of other kinds are not made for damaged
+// files.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "content/file_access.h"
@@ -71,18 +68,6 @@ bool WritePictureFile(const std::uint8_t* data, std::size_t size, std::string* p
   return true;
 }
 
-bool Loaded(const std::uint8_t* data, std::size_t size) {
-  static const std::uint8_t kStarts[][4] = {{0x89, 'P', 'N', 'G'}, {'I', 'I', 42, 0}, {'M', 'M', 0, 42}};
-  bool kind = size >= 2 && data[0] == 0xFF && data[1] == 0xD8;
-  for (const auto& start : kStarts) kind = kind || (size >= 4 && std::memcmp(data, start, 4) == 0);
-  if (!kind) return false;
-  SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-  if (!rw) return false;
-  const bool svg = IMG_isSVG(rw) != 0;
-  SDL_RWclose(rw);
-  return !svg;
-}
-
 void Check(bool holds) {
   if (!holds) __builtin_trap();
 }
@@ -99,7 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string path;
-  if (!Loaded(data, size) || !WritePictureFile(data, size, &path)) return 0;
+  if (!WritePictureFile(data, size, &path)) return 0;
   SetGraphDecodeDeferred(0);
   const int now = LoadGraphFile(path.c_str(), 0);
   SetGraphDecodeDeferred(1);

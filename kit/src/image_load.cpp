@@ -96,7 +96,19 @@ bool PictureHeaderSize(const std::vector<std::uint8_t>& b, int* width, int* heig
 // Decodes a picture file's bytes into premultiplied ARGB; null when it cannot.
 std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
-  SDL_Surface* decoded = rw ? IMG_Load_RW(rw, 1) : nullptr;
+  if (!rw) {
+    Log("LoadGraphFile: cannot decode " + name + ": " + SDL_GetError());
+    return nullptr;
+  }
+  // Only the kinds of picture content has go to a decoder: SDL_image's
+  // readers of other kinds (SVG, XCF, ...) are not made for damaged files.
+  const char* kind = IMG_isPNG(rw) ? "PNG" : IMG_isJPG(rw) ? "JPG" : IMG_isTIF(rw) ? "TIF" : nullptr;
+  if (!kind) {
+    SDL_RWclose(rw);
+    Log("LoadGraphFile: not a PNG, JPEG or TIFF picture: " + name);
+    return nullptr;
+  }
+  SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, kind);
   if (!decoded) {
     Log("LoadGraphFile: cannot decode " + name + ": " + IMG_GetError());
     return nullptr;

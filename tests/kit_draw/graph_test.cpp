@@ -195,13 +195,22 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   ASSERT_GT(tiff, 0);
   EXPECT_EQ(kit::GetGraph(tiff)->surface.pixels, (std::vector<std::uint32_t>{0xFFFF0000u, 0xFF0080FFu}));
 
-  // Damaged, empty and missing files give -1.
+  // Damaged, empty and missing files give -1, as do whole pictures of kinds
+  // content does not have (SDL_image would read these two).
   const std::string bytes = ReadBytes(png);
   const std::string cut = dir.File("cut.png"), junk = dir.File("junk.jpg"), empty = dir.File("empty.png");
   std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   std::ofstream(junk, std::ios::binary) << "\xFF\xD8\xFF\xE0 this is not really a picture";
   std::ofstream(empty, std::ios::binary) << "";
-  for (const std::string& bad : {cut, junk, empty, dir.File("missing.png")}) {
+  const std::string svg = dir.File("drawn.png"), bmp = dir.File("plain.png");
+  std::ofstream(svg, std::ios::binary)
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect width=\"4\" height=\"4\"/></svg>";
+  {
+    SDL_Surface* plain = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_EQ(SDL_SaveBMP(plain, bmp.c_str()), 0);
+    SDL_FreeSurface(plain);
+  }
+  for (const std::string& bad : {cut, junk, empty, dir.File("missing.png"), svg, bmp}) {
     EXPECT_EQ(LoadGraphFile(bad.c_str(), 0), -1) << bad;
     EXPECT_EQ(LoadBlendGraphFile(bad.c_str()), -1) << bad;
   }
