@@ -30,3 +30,6 @@ void ArmChoiceDisplay();
 // The story loop's step while choicePending: a clicked row moves currentLine
 // to its label.
 void HandleChoicePoll();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetChoiceState();

@@ -24,6 +24,11 @@
 
 bool replaying = false;
 
+// The values of the definitions above.
+void ResetLoadGameState() {
+  replaying = false;
+}
+
 namespace {
 
 constexpr char kSlotQuery[] =
