@@ -31,11 +31,8 @@
 #include "kit/test_hook.h"
 #include "main_loop.h"
 #include "media_fixtures.h"
-#include "message_window.h"
 #include "script.h"
 #include "script_writer.h"
-#include "stage.h"
-#include "window_buttons.h"
 
 namespace {
 
@@ -80,16 +77,6 @@ LiveHandles CountLiveHandles() {
   for (int s = 1, misses = 0; misses < 256; ++s, ++misses)
     if (GetFormatStringWidthWithFont(kit::MakeHandle(kit::HandleType::Font, s), "") >= 0) ++live.fonts, misses = 0;
   return live;
-}
-
-// The once-only picture loads run again in this run of WinMain (the kit
-// dropped every picture at the end of the previous run in this process).
-void ReloadPicturesNextRun() {
-  choiceImagesLoaded = false;
-  messageImagesLoaded = false;
-  windowButtonImagesLoaded = false;
-  stageImagesPending = true;
-  hudImagesPending = true;
 }
 
 std::unique_ptr<game_fixture::GameDir> CopyDemo(const char* tag) {
@@ -137,6 +124,10 @@ std::vector<std::string> SceneScript(SceneKind kind) {
   return lines;
 }
 
+// Whether the frames of the kind run a script line each (Ctrl held). The
+// cockpit's start-up holds the script until it is done, so its frames run none.
+bool RunsLines(SceneKind kind) { return kind != kCockpitBoot; }
+
 // Whether the frame now starting is one of the kind measured (the first
 // `warmUp` story frames of the plain story are left out).
 bool Measured(SceneKind kind, int storyFrames) {
@@ -157,7 +148,8 @@ bool Measured(SceneKind kind, int storyFrames) {
 
 // One run of the game per iteration; the iteration's time is the median
 // wall time of the measured frames (pump to pump: input, the script line,
-// every layer, the flip).
+// every layer, the flip). Frames of a kind that runs script lines but ran
+// none (a story standing still) are an error, not a figure.
 void BM_GameFrame(benchmark::State& state) {
   const auto kind = static_cast<SceneKind>(state.range(0));
   const bool full = state.range(1) == 1080;
@@ -178,7 +170,6 @@ void BM_GameFrame(benchmark::State& state) {
     game_fixture::RunOptions run;
     run.messageBoxAnswer = full ? IDYES : IDNO;   // full screen 1920 x 1080, or the 1280 x 720 window
     run.maxFrames = 20000;
-    ReloadPicturesNextRun();
     run.hook = [&](kit::test::Frame& f) {
       const Clock::time_point now = Clock::now();
       if (lastMeasured) {
@@ -207,6 +198,7 @@ void BM_GameFrame(benchmark::State& state) {
     };
     game_fixture::RunGame(*dir, run);
     if (times.empty()) return state.SkipWithError("no frame of the kind was seen");
+    if (RunsLines(kind) && linesRun == 0) return state.SkipWithError("the measured frames ran no script line");
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     state.SetIterationTime(times[times.size() / 2]);
     measured = times.size();
@@ -249,7 +241,6 @@ void BM_RepeatedRoute(benchmark::State& state) {
     run.maxFrames = 400000;
     atTitle.clear();
     int lastScene = -1;
-    ReloadPicturesNextRun();
     run.hook = [&](kit::test::Frame& f) {
       const int scene = currentScene;
       const double s = full ? 1.0 : 2.0 / 3;
@@ -280,7 +271,8 @@ void BM_RepeatedRoute(benchmark::State& state) {
     dir.reset();
     state.ResumeTiming();
   }
-  if (atTitle.size() < 2) return state.SkipWithError("the route did not come round twice");
+  if (atTitle.size() < kRounds) return state.SkipWithError("the route did not come round every time");
+  if (!cockpitSeen || !wipeSeen) return state.SkipWithError("the route did not pass the cockpit and the wipe");
   state.counters["rounds"] = static_cast<double>(atTitle.size());
   state.counters["graphs_first"] = atTitle.front().graphs;
   state.counters["graphs_last"] = atTitle.back().graphs;
@@ -288,7 +280,6 @@ void BM_RepeatedRoute(benchmark::State& state) {
   state.counters["sounds_last"] = atTitle.back().sounds;
   state.counters["fonts_last"] = atTitle.back().fonts;
   state.counters["peak_MB"] = peak;
-  state.counters["cockpit_and_wipe"] = cockpitSeen && wipeSeen;
   state.SetLabel(full ? "1920x1080" : "1280x720");
 }
 BENCHMARK(BM_RepeatedRoute)->ArgName("height")->Arg(720)->Arg(1080)->Iterations(1)->Unit(benchmark::kMillisecond);
