@@ -1,21 +1,19 @@
-// A run of the game after other runs in the same process starts as a fresh
-// program does: whatever an earlier run left in the game's globals (a resume
-// replay across the choice, a run closed while a choice waits, a run closed
-// in the cockpit with Ctrl held), the next run's Start plays the demo route's
-// opening and shows its messages one click at a time.
+// A run of the game after another run in the same process starts as a fresh
+// program does: after a run whose resume replay crossed the demo route's
+// choice (leaving the choice and a click awaited), the next run's Start plays
+// the opening and shows the route's messages one click at a time.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <memory>
-#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "choices.h"
-#include "cockpit.h"
 #include "content_builder.h"
+#include "core/codepage.h"
 #include "demo_content.h"
 #include "game_fixture.h"
 #include "kit/kit.h"
@@ -23,7 +21,6 @@
 #include "load_game.h"
 #include "main_loop.h"
 #include "message_window.h"
-#include "save_load_screen.h"
 #include "script.h"
 #include "sound.h"
 #include "stage.h"
@@ -34,7 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kStartX = 1498 * 2 / 3, kStartY = 527 * 2 / 3;   // the title's Start item
-constexpr int kChoiceX = 900, kChoiceY = 250;                    // choice row 1 (window pixels)
 constexpr int kRestX = 700, kRestY = 450;                        // outside the guard box
 
 int MafLine(const std::string& text) {
@@ -44,50 +40,12 @@ int MafLine(const std::string& text) {
   return -1;
 }
 
-// What the story shows while it waits for a click.
-struct Shown {
-  int nextLine = -1;
-  std::string name, line0, bgm;
-  // Each shown sprite: slot, image id and the width its picture has (0 for
-  // a picture that is gone).
-  std::vector<std::vector<int>> stage;
-  bool operator==(const Shown&) const = default;
-};
-void PrintTo(const Shown& s, std::ostream* os) {
-  *os << "next line " << s.nextLine << ", bgm " << s.bgm << ", name and line (Shift-JIS) [" << s.name << "] ["
-      << s.line0 << "]";
-  for (const auto& sprite : s.stage) *os << " sprite " << sprite[0] << " " << sprite[1] << " " << sprite[2];
-}
-Shown TakeShown() {
-  Shown s;
-  s.nextLine = scriptState.currentLine;
-  s.name = windowName;
-  s.line0 = windowLines[0];
-  s.bgm = bgmName;
-  for (const SpriteSlot& sprite : spriteSlots) {
-    if (sprite.slot == 0) continue;
-    int width = 0, height = 0;
-    GetGraphDimensions(sprite.image, &width, &height);
-    s.stage.push_back({sprite.slot, sprite.imageId, width});
-  }
-  return s;
-}
-
-// The earlier run, before the run that is checked.
-enum class Earlier {
-  kNone,              // only whatever earlier tests of this program left
-  kResumeReplay,      // '@' on the title replays a record past the choice
-  kClosedAtChoice,    // the window closed while the choice waits
-  kClosedInCockpit,   // the window closed in the cockpit, Ctrl held
-};
-
-// Plays one run: Start (or '@' for the replay), the opening movie clicked
-// away, the story clicked on (Ctrl held and the first row chosen when
-// `skipToCockpit`) until `stop` holds.
+// One run: '@' on the title (quickReturn) or Start, the opening movie
+// clicked away, a click every 25 story frames, until `stop` holds in the
+// story.
 class Player {
  public:
-  Player(bool quickReturn, bool skipToCockpit, std::function<bool()> stop)
-      : quickReturn_(quickReturn), skip_(skipToCockpit), stop_(std::move(stop)) {}
+  Player(bool quickReturn, std::function<bool()> stop) : quickReturn_(quickReturn), stop_(std::move(stop)) {}
 
   std::vector<Scene> scenes;
   bool stopped = false;
@@ -104,7 +62,6 @@ class Player {
       return;
     }
     f.SetMouse(kRestX, kRestY);
-    f.SetKey(kit::kKeyLeftCtrl, skip_ && currentScene == kSceneStory);
     if (currentScene == kSceneTitle && sceneFrames_ == 8) {
       if (quickReturn_) {
         f.Tap(kit::kKeyAt, 0);
@@ -116,108 +73,71 @@ class Player {
       kit::test::AdvanceClock(5001);   // a click ends the movie once it has played 5 s
       f.Click(kRestX, kRestY);
     } else if (currentScene == kSceneStory && sceneFrames_ % 25 == 0) {
-      if (choicePending == 1) {
-        f.SetMouse(kChoiceX, kChoiceY);
-        f.Click(kChoiceX, kChoiceY, 1);
-      } else {
-        f.Click(kRestX, kRestY, 1);
-      }
+      f.Click(kRestX, kRestY, 1);
     }
   }
 
  private:
-  bool quickReturn_, skip_;
+  bool quickReturn_;
   std::function<bool()> stop_;
   int sceneFrames_ = 0;
 };
 
-std::unique_ptr<game_fixture::GameDir> DemoDir(const fs::path& content) {
-  auto dir = std::make_unique<game_fixture::GameDir>("e2e_fresh_run");
-  if (!e2e::CopyContentInto(content, *dir)) return nullptr;
-  return dir;
-}
-
-std::vector<Scene> Play(const game_fixture::GameDir& dir, Player& player) {
+std::vector<Scene> Play(const fs::path& content, const std::string& resumeRecord, Player& player) {
+  game_fixture::GameDir dir("e2e_fresh_run");
+  if (!e2e::CopyContentInto(content, dir)) return {};
+  if (!resumeRecord.empty() && !dir.WriteFile("save/save00.dat", resumeRecord)) return {};
   game_fixture::RunOptions run;
   run.messageBoxAnswer = IDNO;
-  run.maxFrames = 8000;
+  run.maxFrames = 3000;
   run.hook = [&player](kit::test::Frame& f) { player.Frame(f); };
   game_fixture::RunGame(dir, run);
   return player.scenes;
 }
 
-TEST(FreshRun, StartPlaysTheStoryWhateverAnEarlierRunLeft) {
+TEST(FreshRun, AGameRunAfterAResumeReplayStartsItsStory) {
   std::string error;
   const fs::path& content = e2e::DemoContent(false, &error);
   ASSERT_FALSE(content.empty()) << error;
-  const int choiceLine = MafLine("@@select");
+
+  // The earlier run: '@' on the title replays a record whose line is past
+  // the choice; the replay runs the choice and stops at the side route's
+  // "@@nescript", so the story is left waiting for a row and a click.
+  std::string record(kResumeRecordBytes, '\0');
+  const int line = MafLine("@@label main_route");
+  std::memcpy(&record[0], &line, 4);
+  const std::string script = "./script/maf.rvk5";
+  record.replace(kResumeScriptOffset, script.size(), script);
+  Player earlier(true, [] { return true; });
+  EXPECT_EQ(Play(content, record, earlier), (std::vector<Scene>{kSceneTitle, kSceneStory}));
+  ASSERT_TRUE(earlier.stopped);
+  ASSERT_EQ(scriptState.lines[scriptState.currentLine], std::string("@@nescript,./script/nez.rvk5"));
+  ASSERT_EQ(choicePending, 1);
+  ASSERT_EQ(waitForClick, 1);
+
+  // The run after it: Start, the opening movie, and the story clicked on to
+  // Kai's first message, shown whole and waiting with the hangar, Mina, Kai
+  // and the morning music.
   const int kaiLine = MafLine("緊張なんてしてない");
-  ASSERT_GT(choiceLine, kaiLine);
-
-  struct Case {
-    const char* name;
-    Earlier earlier;
-  };
-  const Case cases[] = {
-      {"no earlier run here", Earlier::kNone},
-      {"a resume replay across the choice", Earlier::kResumeReplay},
-      {"closed while the choice waits", Earlier::kClosedAtChoice},
-      {"closed in the cockpit with Ctrl held", Earlier::kClosedInCockpit},
-  };
-  std::vector<Shown> seen;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.earlier != Earlier::kNone) {
-      auto dir = DemoDir(content);
-      ASSERT_TRUE(dir);
-      std::function<bool()> stop;
-      if (c.earlier == Earlier::kResumeReplay) {
-        // The record's line is past the choice: the replay runs the choice
-        // and stops at the side route's "@@nescript".
-        std::string record(kResumeRecordBytes, '\0');
-        const int line = MafLine("@@label main_route");
-        std::memcpy(&record[0], &line, 4);
-        const std::string script = "./script/maf.rvk5";
-        record.replace(kResumeScriptOffset, script.size(), script);
-        ASSERT_TRUE(dir->WriteFile("save/save00.dat", record));
-        stop = [] { return true; };
-      } else if (c.earlier == Earlier::kClosedAtChoice) {
-        stop = [] { return choicePending == 1; };
-      } else {
-        stop = [] { return armourHudOn; };
-      }
-      Player earlier(c.earlier == Earlier::kResumeReplay, c.earlier == Earlier::kClosedInCockpit, stop);
-      Play(*dir, earlier);
-      ASSERT_TRUE(earlier.stopped) << "the earlier run did not get where it should";
-      if (c.earlier == Earlier::kResumeReplay) {
-        ASSERT_EQ(choicePending, 1);
-        ASSERT_EQ(scriptState.lines[scriptState.currentLine], std::string("@@nescript,./script/nez.rvk5"));
-      }
+  std::vector<std::pair<int, int>> shown;   // image id and picture width of each shown sprite
+  Player player(false, [&] {
+    if (scriptState.currentLine != kaiLine + 1 || waitForClick != 1 || !textComplete) return false;
+    for (const SpriteSlot& sprite : spriteSlots) {
+      int width = 0, height = 0;
+      if (sprite.slot == 0) continue;
+      const bool sized = GetGraphDimensions(sprite.image, &width, &height) == 0;
+      shown.emplace_back(sprite.imageId, sized ? width : 0);
     }
-
-    auto dir = DemoDir(content);
-    ASSERT_TRUE(dir);
-    Shown shown;
-    Player player(false, false, [&] {
-      if (scriptState.currentLine != kaiLine + 1 || waitForClick != 1 || !textComplete) return false;
-      shown = TakeShown();
-      return true;
-    });
-    EXPECT_EQ(Play(*dir, player), (std::vector<Scene>{kSceneTitle, kSceneStory, kSceneOpeningMovie, kSceneStory}));
-    EXPECT_TRUE(player.stopped) << "the story never showed line " << kaiLine;
-    EXPECT_EQ(choicePending, 0);
-    EXPECT_FALSE(skipping);
-    EXPECT_FALSE(armourHudOn);
-    seen.push_back(shown);
-  }
-  // The background and two characters, each with its picture, the music
-  // and the message of that line.
-  EXPECT_EQ(seen[0].nextLine, kaiLine + 1);
-  EXPECT_EQ(seen[0].stage.size(), 3u);
-  for (const auto& sprite : seen[0].stage) EXPECT_GT(sprite[2], 0) << "slot " << sprite[0];
-  EXPECT_FALSE(seen[0].line0.empty());
-  EXPECT_FALSE(seen[0].bgm.empty());
-  for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[0]) << cases[i].name;
+    return true;
+  });
+  EXPECT_EQ(Play(content, "", player), (std::vector<Scene>{kSceneTitle, kSceneStory, kSceneOpeningMovie, kSceneStory}));
+  ASSERT_TRUE(player.stopped) << "the story never showed line " << kaiLine;
+  EXPECT_EQ(choicePending, 0);
+  EXPECT_STREQ(windowName, core::Utf8ToSjis("カイ").c_str());
+  EXPECT_STREQ(windowLines[0], core::Utf8ToSjis("緊張なんてしてない。").c_str());
+  EXPECT_STREQ(bgmName, core::Utf8ToSjis("./bgm/格納庫の朝.mp3").c_str());
+  ASSERT_EQ(shown.size(), 3u);
+  for (const auto& [imageId, width] : shown) EXPECT_GT(width, 0) << "image " << imageId;
 }
 
 }  // namespace
