@@ -96,8 +96,8 @@ const fs::path& DemoContent() {
 }
 
 // The game's globals as a fresh program has them, the kit started headless
-// in `folder` with the story's pictures, the resume file written, and the
-// call timed.
+// in `folder` and the game initialised there, the resume file written, and
+// the call timed; `check` tells whether the replay rebuilt what it should.
 void TimeResume(benchmark::State& state, const fs::path& folder, int line, const std::string& script,
                 const std::function<bool()>& check) {
   const fs::path previous = fs::current_path();
@@ -108,11 +108,17 @@ void TimeResume(benchmark::State& state, const fs::path& folder, int line, const
   SetScreenMode(1280, 720, 32, 60);
   SetWindowedMode(1);
   if (InitLibrary() == 0) {
+    // As the program starts: the settings, the archives (the demo's pictures
+    // are read from them) and the story's pictures.
+    InitGame();
     screenWidth = 1280;
     screenHeight = 720;
     scaleX = scaleY = 1280 / 1920.0;
-    LoadStageImages();
-    LoadMessageWindowImages();
+    // The first replay of a process also brings the script's 60 MB line
+    // table into memory, which then stays; that one-off cost is left out,
+    // so that each figure is the replay's own, whichever benchmark runs first.
+    currentScene = kSceneStory;
+    ResumeFromSaveFile();
     for (auto _ : state) {
       currentScene = kSceneStory;
       ResumeFromSaveFile();
@@ -150,8 +156,12 @@ void BM_ResumeReplayDemoRoute(benchmark::State& state) {
   if (demo.empty()) return state.SkipWithError("no demo content");
   const int line = static_cast<int>(state.range(0));
   TimeResume(state, demo, line, "./script/maf.rvk5", [] {
+    // Stopped at the side route's start, with the background's picture read
+    // from its archive.
+    int w = 0, h = 0;
     return std::strcmp(scriptState.name, "./script/maf.rvk5") == 0 &&
-           scriptState.lines[scriptState.currentLine] == std::string("@@nescript,./script/nez.rvk5");
+           scriptState.lines[scriptState.currentLine] == std::string("@@nescript,./script/nez.rvk5") &&
+           GetGraphDimensions(spriteSlots[0].image, &w, &h) == 0 && w > 0;
   });
 }
 BENCHMARK(BM_ResumeReplayDemoRoute)->Arg(77)->Arg(100000)->Unit(benchmark::kMillisecond);

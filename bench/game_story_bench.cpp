@@ -59,23 +59,46 @@ double ResidentMb(const char* field) {
   return 0;
 }
 
+// A short sound file, made once, that the handle count loads as its probe.
+const fs::path& ProbeSound() {
+  static std::unique_ptr<media_fixtures::ScratchDir> dir;
+  static fs::path path;
+  if (!dir) {
+    dir = std::make_unique<media_fixtures::ScratchDir>("bench_probe");
+    path = dir->path() / "probe.wav";
+    media_fixtures::WriteBytes(path, media_fixtures::MakeWav(media_fixtures::TonePcm(100, 1, 22050, 440), 1, 22050));
+  }
+  return path;
+}
+
 // Live kit handles of each kind, found by asking about every serial handed
-// out so far (serials are never reused).
+// out so far (serials are never reused, and they count on across the runs of
+// the process): a probe handle of each kind, made and deleted again, gives
+// the last serial. `counted` is false when a probe could not be made.
 struct LiveHandles {
   int graphs = 0, sounds = 0, fonts = 0;
+  bool counted = true;
 };
 LiveHandles CountLiveHandles() {
   LiveHandles live;
-  const int probe = CreateDrawTargetGraph(1, 1, 0);
-  const int lastGraph = probe > 0 ? (probe & kit::kHandleSerialMask) : 1 << 16;
-  DeleteKitHandle(probe, 0);
+  auto lastSerial = [&live](int probe) {
+    live.counted = live.counted && probe > 0;
+    if (probe > 0) DeleteKitHandle(probe, 0);
+    return probe > 0 ? (probe & kit::kHandleSerialMask) : 0;
+  };
+  const int lastGraph = lastSerial(CreateDrawTargetGraph(1, 1, 0));
+  const int lastSound = lastSerial(LoadSoundFile(ProbeSound().string().c_str(), 1, -1));
+  const int font = CreateFontHandle(nullptr, 8, -1, kFontTypeAntialiased, -1, -1, 0, -1);
+  const int lastFont = font > 0 ? (font & kit::kHandleSerialMask) : 0;
+  live.counted = live.counted && font > 0;
+  if (font > 0) DeleteFontHandle(font);
   int w = 0, h = 0;
   for (int s = 1; s < lastGraph; ++s)
     if (GetGraphDimensions(kit::MakeHandle(kit::HandleType::Graph, s), &w, &h) == 0) ++live.graphs;
-  for (int s = 1, misses = 0; misses < 4096; ++s, ++misses)
-    if (GetSoundHandlePlayState(kit::MakeHandle(kit::HandleType::Sound, s)) >= 0) ++live.sounds, misses = 0;
-  for (int s = 1, misses = 0; misses < 256; ++s, ++misses)
-    if (GetFormatStringWidthWithFont(kit::MakeHandle(kit::HandleType::Font, s), "") >= 0) ++live.fonts, misses = 0;
+  for (int s = 1; s < lastSound; ++s)
+    if (GetSoundHandlePlayState(kit::MakeHandle(kit::HandleType::Sound, s)) >= 0) ++live.sounds;
+  for (int s = 1; s < lastFont; ++s)
+    if (GetFormatStringWidthWithFont(kit::MakeHandle(kit::HandleType::Font, s), "") >= 0) ++live.fonts;
   return live;
 }
 
@@ -228,6 +251,7 @@ BENCHMARK(BM_GameFrame)
 // handed back first).
 void BM_RepeatedRoute(benchmark::State& state) {
   if (ArchivedDemo().empty()) return state.SkipWithError("the demo content could not be built");
+  ProbeSound();   // written before the runs are timed
   const bool full = state.range(0) == 1080;
   constexpr std::size_t kRounds = 5;
   std::vector<LiveHandles> atTitle;
@@ -272,12 +296,15 @@ void BM_RepeatedRoute(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (atTitle.size() < kRounds) return state.SkipWithError("the route did not come round every time");
+  for (const LiveHandles& live : atTitle)
+    if (!live.counted) return state.SkipWithError("the live handles could not be counted");
   if (!cockpitSeen || !wipeSeen) return state.SkipWithError("the route did not pass the cockpit and the wipe");
   state.counters["rounds"] = static_cast<double>(atTitle.size());
   state.counters["graphs_first"] = atTitle.front().graphs;
   state.counters["graphs_last"] = atTitle.back().graphs;
   state.counters["sounds_first"] = atTitle.front().sounds;
   state.counters["sounds_last"] = atTitle.back().sounds;
+  state.counters["fonts_first"] = atTitle.front().fonts;
   state.counters["fonts_last"] = atTitle.back().fonts;
   state.counters["peak_MB"] = peak;
   state.SetLabel(full ? "1920x1080" : "1280x720");
