@@ -1,9 +1,11 @@
 // The whole game on the archived demo content: start-up to the first title
 // frame, and one minute (virtual clock) of story skipped with Ctrl. Wall time
-// per run and the process's peak resident memory during the run.
+// per run and the process's peak resident memory during the run; a run that
+// did not get there is an error.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "kit/test_hook.h"
 #include "main_loop.h"
 #include "media_fixtures.h"
+#include "script.h"
 
 namespace {
 
@@ -40,8 +43,15 @@ double PeakMemoryMb() {
   return 0;
 }
 
-template <typename Hook>
-void RunOnDemo(benchmark::State& state, Hook hook) {
+// A run's frame hook, and whether the run got to what the benchmark names
+// (set by the hook when it closes the window there).
+struct DemoRun {
+  std::function<void(kit::test::Frame&)> hook;
+  std::shared_ptr<bool> reached = std::make_shared<bool>(false);
+};
+
+template <typename MakeRun>
+void RunOnDemo(benchmark::State& state, MakeRun makeRun, const char* notReached) {
   const fs::path& content = ArchivedDemo();
   if (content.empty()) {
     state.SkipWithError("the demo content could not be built");
@@ -56,7 +66,8 @@ void RunOnDemo(benchmark::State& state, Hook hook) {
     game_fixture::RunOptions run;
     run.messageBoxAnswer = IDNO;
     run.maxFrames = 200000;
-    run.hook = hook();
+    const DemoRun demoRun = makeRun();
+    run.hook = demoRun.hook;
     ResetPeakMemory();
     state.ResumeTiming();
     game_fixture::RunGame(*dir, run);
@@ -64,44 +75,71 @@ void RunOnDemo(benchmark::State& state, Hook hook) {
     peak = std::max(peak, PeakMemoryMb());
     dir.reset();
     state.ResumeTiming();
+    if (!*demoRun.reached) return state.SkipWithError(notReached);
   }
   state.counters["peak_MB"] = peak;
 }
 
 void BM_StartupToFirstTitleFrame(benchmark::State& state) {
-  RunOnDemo(state, [] {
-    return [](kit::test::Frame& f) {
-      if (currentScene == 0 && kit::test::FlipCount() > 0) f.CloseWindow();
-    };
-  });
+  RunOnDemo(
+      state,
+      [] {
+        DemoRun run;
+        run.hook = [reached = run.reached](kit::test::Frame& f) {
+          if (currentScene == 0 && kit::test::FlipCount() > 0) {
+            *reached = true;
+            f.CloseWindow();
+          }
+        };
+        return run;
+      },
+      "no title frame was shown");
 }
 BENCHMARK(BM_StartupToFirstTitleFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The minute must be one of story going on: the script runs lines all
+// through it (no ten seconds without one).
 void BM_OneMinuteOfSkippedStory(benchmark::State& state) {
-  RunOnDemo(state, [] {
-    auto storyStart = std::make_shared<int>(-1);
-    return [storyStart](kit::test::Frame& f) {
-      f.SetMouse(700, 450);
-      const int scene = currentScene;
-      if (scene == 1 && *storyStart < 0) *storyStart = f.nowMs;
-      if (*storyStart >= 0 && f.nowMs - *storyStart >= 60000) {
-        f.CloseWindow();
-        return;
-      }
-      f.SetKey(kit::kKeyLeftCtrl, scene == 1);
-      if (f.index % 30 != 0) return;
-      if (scene == 0) {
-        f.SetMouse(1498 * 2 / 3, 527 * 2 / 3);
-        f.Click(1498 * 2 / 3, 527 * 2 / 3);
-      } else if (scene == 1 && choicePending) {
-        f.SetMouse(900, 250);
-        f.Click(900, 250);
-      } else if (scene != 1) {
-        f.Click(700, 450);
-      }
-    };
-  });
+  RunOnDemo(
+      state,
+      [] {
+        DemoRun run;
+        struct Progress {
+          int storyStart = -1, lastLine = -1, lastLineMs = 0;
+          bool stood = false;
+        };
+        run.hook = [reached = run.reached, p = std::make_shared<Progress>()](kit::test::Frame& f) {
+          f.SetMouse(700, 450);
+          const int scene = currentScene;
+          if (scene == 1 && p->storyStart < 0) p->storyStart = p->lastLineMs = f.nowMs;
+          if (p->storyStart >= 0) {
+            if (scriptState.currentLine != p->lastLine) {
+              p->lastLine = scriptState.currentLine;
+              p->lastLineMs = f.nowMs;
+            }
+            p->stood |= f.nowMs - p->lastLineMs > 10000;
+          }
+          if (p->storyStart >= 0 && f.nowMs - p->storyStart >= 60000) {
+            *reached = !p->stood;
+            f.CloseWindow();
+            return;
+          }
+          f.SetKey(kit::kKeyLeftCtrl, scene == 1);
+          if (f.index % 30 != 0) return;
+          if (scene == 0) {
+            f.SetMouse(1498 * 2 / 3, 527 * 2 / 3);
+            f.Click(1498 * 2 / 3, 527 * 2 / 3);
+          } else if (scene == 1 && choicePending) {
+            f.SetMouse(900, 250);
+            f.Click(900, 250);
+          } else if (scene != 1) {
+            f.Click(700, 450);
+          }
+        };
+        return run;
+      },
+      "the story did not go on for a minute");
 }
 BENCHMARK(BM_OneMinuteOfSkippedStory)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->ReportAggregatesOnly(true);

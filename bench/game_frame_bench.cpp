@@ -5,7 +5,6 @@
 // drawn twice), and a CG cross-fade over the past filter.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +17,7 @@
 #include "message_window.h"
 #include "settings.h"
 #include "stage.h"
+#include "startup.h"
 
 namespace {
 
@@ -44,12 +44,20 @@ game_fixture::GameDir& Content() {
   return *dir;
 }
 
+// Whether a handle holds a picture of its own (the kit knows its size).
+bool IsPicture(GraphHandle handle) {
+  int w = 0, h = 0;
+  return handle > 0 && GetGraphDimensions(handle, &w, &h) == 0 && w > 0 && h > 0;
+}
+
 // The kit started headless at the size, the content directory current, the
-// game's screen globals set and the stage and cockpit pictures loaded.
+// game's globals as a fresh program has them with the screen globals set, and
+// the stage pictures loaded with the background shown.
 class Frame {
  public:
   Frame(int width, int height) : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(Content().path());
+    ResetGameState();
     kit::test::EnableTestMode();
     SetScreenMode(width, height, 32, 60);
     SetWindowedMode(1);
@@ -58,24 +66,15 @@ class Frame {
     screenHeight = height;
     scaleX = width / 1920.0;
     scaleY = height / 1080.0;
-    frameSleepMs = 30;
     currentScene = kSceneStory;
-    stageImagesPending = true;
-    hudImagesPending = true;
-    ClearSpriteSlots();
     LoadStageImages();
     RegisterCharaImage(1, "01/back.png");
     ShowCharaImage(1, 1, 0, 0, 0);
     spriteSlots[0].alpha = 255;
     spriteSlots[0].state = kSpriteShown;
+    ok_ = ok_ && IsPicture(spriteSlots[0].image);
   }
   ~Frame() {
-    ResetHudState();
-    ClearCgLayers();
-    ClearSpriteSlots();
-    std::memset(charaImages, 0, sizeof charaImages);
-    pastFlag = false;
-    overlayEffect = 0;
     EndLibrary();
     kit::test::DisableTestMode();
     std::filesystem::current_path(previous_);
@@ -99,7 +98,7 @@ std::pair<int, int> Size(const benchmark::State& state) {
 void BM_StageFrame(benchmark::State& state) {
   const auto [w, h] = Size(state);
   Frame frame(w, h);
-  if (!frame.ok()) return state.SkipWithError("kit did not start");
+  if (!frame.ok()) return state.SkipWithError("kit did not start or the background did not load");
   for (auto _ : state) Frame::Stage();
   state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
 }
@@ -108,13 +107,21 @@ BENCHMARK(BM_StageFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_CockpitStartUpFrame(benchmark::State& state) {
   const auto [w, h] = Size(state);
   Frame frame(w, h);
-  if (!frame.ok()) return state.SkipWithError("kit did not start");
+  if (!frame.ok()) return state.SkipWithError("kit did not start or the background did not load");
   ResetHudState();
   SetArmourHud(1);
   viewpoint = 3;
   // Frame 190: the hole is fully open, the start-up picture fades and the
   // battle frame opens.
   for (int i = 1; i < 190; ++i) DrawOverlayEffects();
+  const BattleState& b = battleState;
+  if (!(overlayEffect == kEffectCockpitBoot && b.centerReveal == 1920 && b.cutHoleX >= 10 * w && b.cutAlpha > 0 &&
+        b.cutAlpha < 255 && b.frameReveal > 0 && !b.bootDone && IsPicture(blackFilterImage) &&
+        IsPicture(b.cutInImage) && IsPicture(b.blendImage) && IsPicture(b.cockpitTarget) &&
+        IsPicture(b.battleFrameImage) && IsPicture(b.centerMessageImage))) {
+    viewpoint = 0;
+    return state.SkipWithError("not the start-up frame with every picture");
+  }
   const BattleState snapshot = battleState;
   for (auto _ : state) {
     battleState = snapshot;
@@ -129,7 +136,7 @@ BENCHMARK(BM_CockpitStartUpFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 void BM_CgCrossFadeOverFilter(benchmark::State& state) {
   const auto [w, h] = Size(state);
   Frame frame(w, h);
-  if (!frame.ok()) return state.SkipWithError("kit did not start");
+  if (!frame.ok()) return state.SkipWithError("kit did not start or the background did not load");
   pastFlag = true;
   overlayEffect = kEffectPast;
   ControlCgOverlay("08/cgA.png");
@@ -137,6 +144,11 @@ void BM_CgCrossFadeOverFilter(benchmark::State& state) {
   ControlCgOverlay("08/cgB.png");
   for (int i = 0; i < 25; ++i) DrawCgOverlay();
   CgLayer snapshot[2] = {cgLayers[0], cgLayers[1]};
+  const CgLayer& in = cgLayers[cgCurrentLayer];
+  const CgLayer& out = cgLayers[(cgCurrentLayer + 1) % 2];
+  if (!(in.mode == 1 && in.alpha > 0 && in.alpha < 255 && out.alpha > 0 && IsPicture(in.picture) &&
+        IsPicture(out.picture) && IsPicture(pastFilterImage)))
+    return state.SkipWithError("not a cross-fade of two pictures over the past filter");
   cgOverlayOn = true;
   for (auto _ : state) {
     cgLayers[0] = snapshot[0];

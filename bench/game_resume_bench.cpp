@@ -27,7 +27,9 @@
 #include "message_window.h"
 #include "script.h"
 #include "settings.h"
+#include "sound.h"
 #include "stage.h"
+#include "startup.h"
 
 namespace {
 
@@ -93,29 +95,35 @@ const fs::path& DemoContent() {
   return path;
 }
 
-// The kit started headless in `folder` with the story's pictures, the
-// resume file written, and the call timed.
+// The game's globals as a fresh program has them, the kit started headless
+// in `folder` and the game initialised there, the resume file written, and
+// the call timed; `check` tells whether the replay rebuilt what it should.
 void TimeResume(benchmark::State& state, const fs::path& folder, int line, const std::string& script,
                 const std::function<bool()>& check) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   WriteResumeRecord(folder / "save/save00.dat", line, script);
+  ResetGameState();
   kit::test::EnableTestMode();
   SetScreenMode(1280, 720, 32, 60);
   SetWindowedMode(1);
   if (InitLibrary() == 0) {
+    // As the program starts: the settings, the archives (the demo's pictures
+    // are read from them) and the story's pictures.
+    InitGame();
     screenWidth = 1280;
     screenHeight = 720;
     scaleX = scaleY = 1280 / 1920.0;
-    LoadStageImages();
-    LoadMessageWindowImages();
+    // The first replay of a process also brings the script's 60 MB line
+    // table into memory, which then stays; that one-off cost is left out,
+    // so that each figure is the replay's own, whichever benchmark runs first.
+    currentScene = kSceneStory;
+    ResumeFromSaveFile();
     for (auto _ : state) {
       currentScene = kSceneStory;
       ResumeFromSaveFile();
     }
-    if (!check()) state.SkipWithError("the replay did not stop where it should");
-    ClearSpriteSlots();
-    std::memset(charaImages, 0, sizeof charaImages);
+    if (!check()) state.SkipWithError("the replay did not stop where it should or did not rebuild the story");
     EndLibrary();
   } else {
     state.SkipWithError("kit did not start");
@@ -127,8 +135,18 @@ void TimeResume(benchmark::State& state, const fs::path& folder, int line, const
 void BM_ResumeReplayFullSizeScript(benchmark::State& state) {
   const bool pictures = state.range(0) != 0;
   TimeResume(state, FullSizeContent().path(), kScriptMaxLines - 1,
-             pictures ? "./script/pictures.rvk5" : "./script/text.rvk5",
-             [] { return scriptState.currentLine == kScriptMaxLines; });
+             pictures ? "./script/pictures.rvk5" : "./script/text.rvk5", [pictures] {
+               // The last message, and with pictures the background, the
+               // characters and the music of the script's end.
+               std::string lastBgm;
+               for (const std::string& l : FullSizeScript(true))
+                 if (l.rfind("@@bgm,", 0) == 0) lastBgm = l.substr(6);
+               int w = 0, h = 0;
+               const bool stage = GetGraphDimensions(spriteSlots[0].image, &w, &h) == 0 && w == 1920 &&
+                                  spriteCount > 0 && lastBgm == bgmName;
+               return scriptState.currentLine == kScriptMaxLines &&
+                      std::strncmp(windowLines[0], "line 29999 ", 11) == 0 && (!pictures || stage);
+             });
   state.SetLabel(pictures ? "usual mix" : "text only");
 }
 BENCHMARK(BM_ResumeReplayFullSizeScript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -138,8 +156,12 @@ void BM_ResumeReplayDemoRoute(benchmark::State& state) {
   if (demo.empty()) return state.SkipWithError("no demo content");
   const int line = static_cast<int>(state.range(0));
   TimeResume(state, demo, line, "./script/maf.rvk5", [] {
+    // Stopped at the side route's start, with the background's picture read
+    // from its archive.
+    int w = 0, h = 0;
     return std::strcmp(scriptState.name, "./script/maf.rvk5") == 0 &&
-           scriptState.lines[scriptState.currentLine] == std::string("@@nescript,./script/nez.rvk5");
+           scriptState.lines[scriptState.currentLine] == std::string("@@nescript,./script/nez.rvk5") &&
+           GetGraphDimensions(spriteSlots[0].image, &w, &h) == 0 && w > 0;
   });
 }
 BENCHMARK(BM_ResumeReplayDemoRoute)->Arg(77)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -31,11 +31,8 @@
 #include "kit/test_hook.h"
 #include "main_loop.h"
 #include "media_fixtures.h"
-#include "message_window.h"
 #include "script.h"
 #include "script_writer.h"
-#include "stage.h"
-#include "window_buttons.h"
 
 namespace {
 
@@ -62,34 +59,47 @@ double ResidentMb(const char* field) {
   return 0;
 }
 
+// A short sound file, made once, that the handle count loads as its probe.
+const fs::path& ProbeSound() {
+  static std::unique_ptr<media_fixtures::ScratchDir> dir;
+  static fs::path path;
+  if (!dir) {
+    dir = std::make_unique<media_fixtures::ScratchDir>("bench_probe");
+    path = dir->path() / "probe.wav";
+    media_fixtures::WriteBytes(path, media_fixtures::MakeWav(media_fixtures::TonePcm(100, 1, 22050, 440), 1, 22050));
+  }
+  return path;
+}
+
 // Live kit handles of each kind, found by asking about every serial handed
-// out so far (serials are never reused).
+// out so far (serials are never reused, and they count on across the runs of
+// the process): a probe handle of each kind, made and deleted again, gives
+// the last serial. `counted` is false when a probe could not be made.
 struct LiveHandles {
   int graphs = 0, sounds = 0, fonts = 0;
+  bool counted = true;
 };
 LiveHandles CountLiveHandles() {
   LiveHandles live;
-  const int probe = CreateDrawTargetGraph(1, 1, 0);
-  const int lastGraph = probe > 0 ? (probe & kit::kHandleSerialMask) : 1 << 16;
-  DeleteKitHandle(probe, 0);
+  auto lastSerial = [&live](int probe) {
+    live.counted = live.counted && probe > 0;
+    if (probe > 0) DeleteKitHandle(probe, 0);
+    return probe > 0 ? (probe & kit::kHandleSerialMask) : 0;
+  };
+  const int lastGraph = lastSerial(CreateDrawTargetGraph(1, 1, 0));
+  const int lastSound = lastSerial(LoadSoundFile(ProbeSound().string().c_str(), 1, -1));
+  const int font = CreateFontHandle(nullptr, 8, -1, kFontTypeAntialiased, -1, -1, 0, -1);
+  const int lastFont = font > 0 ? (font & kit::kHandleSerialMask) : 0;
+  live.counted = live.counted && font > 0;
+  if (font > 0) DeleteFontHandle(font);
   int w = 0, h = 0;
   for (int s = 1; s < lastGraph; ++s)
     if (GetGraphDimensions(kit::MakeHandle(kit::HandleType::Graph, s), &w, &h) == 0) ++live.graphs;
-  for (int s = 1, misses = 0; misses < 4096; ++s, ++misses)
-    if (GetSoundHandlePlayState(kit::MakeHandle(kit::HandleType::Sound, s)) >= 0) ++live.sounds, misses = 0;
-  for (int s = 1, misses = 0; misses < 256; ++s, ++misses)
-    if (GetFormatStringWidthWithFont(kit::MakeHandle(kit::HandleType::Font, s), "") >= 0) ++live.fonts, misses = 0;
+  for (int s = 1; s < lastSound; ++s)
+    if (GetSoundHandlePlayState(kit::MakeHandle(kit::HandleType::Sound, s)) >= 0) ++live.sounds;
+  for (int s = 1; s < lastFont; ++s)
+    if (GetFormatStringWidthWithFont(kit::MakeHandle(kit::HandleType::Font, s), "") >= 0) ++live.fonts;
   return live;
-}
-
-// The once-only picture loads run again in this run of WinMain (the kit
-// dropped every picture at the end of the previous run in this process).
-void ReloadPicturesNextRun() {
-  choiceImagesLoaded = false;
-  messageImagesLoaded = false;
-  windowButtonImagesLoaded = false;
-  stageImagesPending = true;
-  hudImagesPending = true;
 }
 
 std::unique_ptr<game_fixture::GameDir> CopyDemo(const char* tag) {
@@ -137,6 +147,10 @@ std::vector<std::string> SceneScript(SceneKind kind) {
   return lines;
 }
 
+// Whether the frames of the kind run a script line each (Ctrl held). The
+// cockpit's start-up holds the script until it is done, so its frames run none.
+bool RunsLines(SceneKind kind) { return kind != kCockpitBoot; }
+
 // Whether the frame now starting is one of the kind measured (the first
 // `warmUp` story frames of the plain story are left out).
 bool Measured(SceneKind kind, int storyFrames) {
@@ -157,7 +171,8 @@ bool Measured(SceneKind kind, int storyFrames) {
 
 // One run of the game per iteration; the iteration's time is the median
 // wall time of the measured frames (pump to pump: input, the script line,
-// every layer, the flip).
+// every layer, the flip). Frames of a kind that runs script lines but ran
+// none (a story standing still) are an error, not a figure.
 void BM_GameFrame(benchmark::State& state) {
   const auto kind = static_cast<SceneKind>(state.range(0));
   const bool full = state.range(1) == 1080;
@@ -178,7 +193,6 @@ void BM_GameFrame(benchmark::State& state) {
     game_fixture::RunOptions run;
     run.messageBoxAnswer = full ? IDYES : IDNO;   // full screen 1920 x 1080, or the 1280 x 720 window
     run.maxFrames = 20000;
-    ReloadPicturesNextRun();
     run.hook = [&](kit::test::Frame& f) {
       const Clock::time_point now = Clock::now();
       if (lastMeasured) {
@@ -207,6 +221,7 @@ void BM_GameFrame(benchmark::State& state) {
     };
     game_fixture::RunGame(*dir, run);
     if (times.empty()) return state.SkipWithError("no frame of the kind was seen");
+    if (RunsLines(kind) && linesRun == 0) return state.SkipWithError("the measured frames ran no script line");
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     state.SetIterationTime(times[times.size() / 2]);
     measured = times.size();
@@ -236,6 +251,7 @@ BENCHMARK(BM_GameFrame)
 // handed back first).
 void BM_RepeatedRoute(benchmark::State& state) {
   if (ArchivedDemo().empty()) return state.SkipWithError("the demo content could not be built");
+  ProbeSound();   // written before the runs are timed
   const bool full = state.range(0) == 1080;
   constexpr std::size_t kRounds = 5;
   std::vector<LiveHandles> atTitle;
@@ -249,7 +265,6 @@ void BM_RepeatedRoute(benchmark::State& state) {
     run.maxFrames = 400000;
     atTitle.clear();
     int lastScene = -1;
-    ReloadPicturesNextRun();
     run.hook = [&](kit::test::Frame& f) {
       const int scene = currentScene;
       const double s = full ? 1.0 : 2.0 / 3;
@@ -280,15 +295,18 @@ void BM_RepeatedRoute(benchmark::State& state) {
     dir.reset();
     state.ResumeTiming();
   }
-  if (atTitle.size() < 2) return state.SkipWithError("the route did not come round twice");
+  if (atTitle.size() < kRounds) return state.SkipWithError("the route did not come round every time");
+  for (const LiveHandles& live : atTitle)
+    if (!live.counted) return state.SkipWithError("the live handles could not be counted");
+  if (!cockpitSeen || !wipeSeen) return state.SkipWithError("the route did not pass the cockpit and the wipe");
   state.counters["rounds"] = static_cast<double>(atTitle.size());
   state.counters["graphs_first"] = atTitle.front().graphs;
   state.counters["graphs_last"] = atTitle.back().graphs;
   state.counters["sounds_first"] = atTitle.front().sounds;
   state.counters["sounds_last"] = atTitle.back().sounds;
+  state.counters["fonts_first"] = atTitle.front().fonts;
   state.counters["fonts_last"] = atTitle.back().fonts;
   state.counters["peak_MB"] = peak;
-  state.counters["cockpit_and_wipe"] = cockpitSeen && wipeSeen;
   state.SetLabel(full ? "1920x1080" : "1280x720");
 }
 BENCHMARK(BM_RepeatedRoute)->ArgName("height")->Arg(720)->Arg(1080)->Iterations(1)->Unit(benchmark::kMillisecond);

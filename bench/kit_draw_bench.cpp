@@ -106,6 +106,10 @@ void BM_StoryFrame(benchmark::State& state) {
   kit::draw::SetThreadCount(static_cast<int>(state.range(1)));
   kit::StartGraphics(w, h);
   const Scene& s = Pictures();
+  if (s.font <= 0) {
+    kit::draw::SetThreadCount(0);
+    return state.SkipWithError("no font: the frame would have no text");
+  }
   kit::CurrentDrawState().samplingMode = 1;
   ComposeFrame(s, w, h);  // warm the glyph cache
   for (auto _ : state) {
@@ -113,7 +117,6 @@ void BM_StoryFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(kit::BackScreen().pixels.data());
   }
   state.counters["threads"] = kit::draw::ThreadCount();
-  state.counters["text"] = s.font > 0 ? 1 : 0;
   kit::draw::SetThreadCount(0);
 }
 BENCHMARK(BM_StoryFrame)

@@ -38,6 +38,7 @@ void BM_PresentUpload1080p(benchmark::State& state) {
     state.SkipWithError("the kit did not start");
     return;
   }
+  if (!kit::UploadBackScreen()) return state.SkipWithError("the back screen could not be uploaded");
   for (auto _ : state) benchmark::DoNotOptimize(kit::UploadBackScreen());
   state.SetBytesProcessed(state.iterations() * 1920LL * 1080 * 4);
 }
@@ -49,6 +50,7 @@ void BM_Flip1080p(benchmark::State& state) {
     state.SkipWithError("the kit did not start");
     return;
   }
+  if (CallFlipScreen() != 0) return state.SkipWithError("the flip failed");
   for (auto _ : state) benchmark::DoNotOptimize(CallFlipScreen());
 }
 BENCHMARK(BM_Flip1080p)->Unit(benchmark::kMicrosecond);

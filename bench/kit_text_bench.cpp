@@ -43,6 +43,11 @@ void BM_TextDrawCachedLine(benchmark::State& state) {
   kit::StartGraphics(1280, 720);
   TextBench bench;
   const int font = state.range(0) ? bench.edged : bench.plain;
+  if (kit::GetFont(font) == nullptr) {
+    kit::EndFonts();
+    kit::EndGraphics();
+    return state.SkipWithError("no font");
+  }
   DrawScaledStringWithFont(206, 580, 1.0, 1.0, bench.line.c_str(), 0xFFFFFF, font, 0, 0);
   for (auto _ : state) {
     DrawScaledStringWithFont(206, 580, 1.0, 1.0, bench.line.c_str(), 0xFFFFFF, font, 0, 0);
@@ -55,7 +60,10 @@ BENCHMARK(BM_TextDrawCachedLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_TextMeasureCachedLine(benchmark::State& state) {
   TextBench bench;
-  GetFormatStringWidthWithFont(bench.plain, "%s", bench.line.c_str());
+  if (GetFormatStringWidthWithFont(bench.plain, "%s", bench.line.c_str()) <= 0) {
+    kit::EndFonts();
+    return state.SkipWithError("no font");
+  }
   for (auto _ : state) {
     benchmark::DoNotOptimize(GetFormatStringWidthWithFont(bench.plain, "%s", bench.line.c_str()));
   }

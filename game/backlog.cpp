@@ -22,6 +22,19 @@ GraphHandle closeButtonOff = 0, closeButtonOn = 0, closeButtonShown = 0;
 bool savedCentreMode = false, savedCentreWhite = false;
 SliderState slider = {};
 
+// The values of the definitions above.
+void ResetBacklogState() {
+  std::memset(backlogRing, 0, sizeof backlogRing);
+  backlogHead = nullptr;
+  backlogWriteIndex = 0;
+  backlogPage = 0;
+  backlogAtOldest = false;
+  std::memset(backlogPageLines, 0, sizeof backlogPageLines);
+  closeButtonOff = closeButtonOn = closeButtonShown = 0;
+  savedCentreMode = savedCentreWhite = false;
+  slider = {};
+}
+
 namespace {
 
 constexpr int kLineSize = 53;

@@ -59,3 +59,6 @@ void CloseBacklogView(int how);
 void RewriteNewestBacklogEntry();
 // Sum of lineCount over all entries.
 int BacklogTotalLineCount();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetBacklogState();

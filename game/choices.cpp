@@ -19,6 +19,20 @@ GraphHandle choiceRowImages[3] = {};
 char choiceRowTexts[4][100] = {};
 ColourValue choiceTextColour = 0;
 
+// The values of the definitions above.
+void ResetChoiceState() {
+  std::memset(choices, 0, sizeof choices);
+  choicePending = 0;
+  choiceCount = 0;
+  std::memset(choiceImages, 0, sizeof choiceImages);
+  choiceDisplayArmed = 0;
+  choiceRowCount = 0;
+  choiceImagesLoaded = false;
+  std::memset(choiceRowImages, 0, sizeof choiceRowImages);
+  std::memset(choiceRowTexts, 0, sizeof choiceRowTexts);
+  choiceTextColour = 0;
+}
+
 namespace {
 
 // Rows are laid out in window pixels, not scaled; edges inclusive.

@@ -34,3 +34,6 @@ void HandleChoicePoll();
 // elsewhere): nothing pending, the display disarmed and its rows emptied.
 // The stored choices stay until the next "@@select".
 void CancelChoice();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetChoiceState();

@@ -26,6 +26,22 @@ int shotWaits[10] = {};
 SoundHandle shotSound = -1;
 ColourValue flashColour = 0;
 
+// The values of the definitions above.
+void ResetCockpitState() {
+  battleState = {};
+  armourHudOn = false;
+  alertStep = 5;
+  hudImagesPending = true;
+  blackFilterImage = 0;
+  cutInAltImage = 0;
+  shotsLeft = 0;
+  shotPaused = false;
+  shotPauseStart = 0;
+  std::memset(shotWaits, 0, sizeof shotWaits);
+  shotSound = -1;
+  flashColour = 0;
+}
+
 namespace {
 
 constexpr double kHalfTurn = 3.1415;

@@ -81,3 +81,6 @@ void StartShootingSequence(int count, const int* waits, const char* sound);
 void DrawCockpit();
 // The shooting step of DrawOverlayEffects (overlayEffect 7).
 void DrawShootingFlash();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetCockpitState();

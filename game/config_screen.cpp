@@ -45,6 +45,27 @@ GraphHandle configControlShown[54] = {};
 GraphHandle configLevelCellShown[4][10] = {};
 int fontListCount = 0;
 
+// The values of the definitions above.
+void ResetConfigScreenState() {
+  configTab = 1;
+  configLeave = false;
+  std::memset(fontList, 0, sizeof fontList);
+  fontListPositions = 0;
+  fontListOpen = false;
+  mutedBgmLevel = mutedSeLevel = mutedMasterLevel = 0;
+  for (TriStateImages& images : windowSizeImages) images = {};
+  onButtonImages = offButtonImages = levelCellImages = graphicsTabImages = textTabImages = {};
+  initImages = muteImages = returnToTitleImages = gameEndImages = fontFieldImages = {};
+  for (TriStateImages& images : speedImages) images = {};
+  std::memset(configBackgrounds, 0, sizeof configBackgrounds);
+  windowCheckerImage = 0;
+  previewWindowImage = 0;
+  sampleFunctionsImage = 0;
+  std::memset(configControlShown, 0, sizeof configControlShown);
+  std::memset(configLevelCellShown, 0, sizeof configLevelCellShown);
+  fontListCount = 0;
+}
+
 namespace {
 
 constexpr char kSettingsUpdate[] =

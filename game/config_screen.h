@@ -79,3 +79,6 @@ void UpdateConfigHover();
 void ApplyConfigRestingImages();
 // The closing's store of the t_parameter row ("BEGIN", UPDATE, "COMMIT").
 void StoreSettingsRow();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetConfigScreenState();

@@ -45,6 +45,40 @@ CgLayer cgLayers[2] = {};
 int cgCurrentLayer = 0;
 bool cgOverlayOn = false;
 
+// The values of the definitions above.
+void ResetEffectsState() {
+  overlayEffect = 0;
+  pastFlag = blueFlag = runFlag = false;
+  transitionMode = 1;
+  transitionPicture = 0;
+  transitionCover = -1;
+  std::memset(transitionName, 0, sizeof transitionName);
+  transitionFrames = 0.0;
+  transitionFrame = 0;
+  transitionOffsetX = transitionOffsetY = 0.0;
+  transitionStartTime = 0;
+  transitionDone = false;
+  timePassedOn = false;
+  std::memset(timePassedName, 0, sizeof timePassedName);
+  timePassedPhase = 0;
+  timePassedSweep = 0.0;
+  timePassedStart = 0.0;
+  timePassedCircle = 0;
+  flashAlpha = 0;
+  flashStep = 10;
+  bloodImageAlpha = 255;
+  // bloodColour is made once at static initialisation and never changed.
+  runFrame = 0;
+  runSwitchTime = 0;
+  pastFilterImage = 0;
+  std::memset(runLinesImages, 0, sizeof runLinesImages);
+  bloodImage = 0;
+  blueFilterImage = 0;
+  std::memset(cgLayers, 0, sizeof cgLayers);
+  cgCurrentLayer = 0;
+  cgOverlayOn = false;
+}
+
 namespace {
 
 constexpr char kNullName[] = "null";

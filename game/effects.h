@@ -84,3 +84,6 @@ void DrawCgOverlay();
 // Both layers: state values 0, pictures deleted when above 0, names emptied;
 // cgOverlayOn cleared.
 void ClearCgLayers();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetEffectsState();

@@ -1,6 +1,8 @@
 // The CG gallery.
 #include "gallery.h"
 
+#include <cstring>
+
 #include "kit/kit.h"
 #include "kit/winapi.h"
 #include "main_loop.h"
@@ -11,6 +13,12 @@
 
 GraphHandle galleryThumbnails[12] = {};
 GraphHandle galleryBackground = 0;
+
+// The values of the definitions above.
+void ResetGalleryState() {
+  std::memset(galleryThumbnails, 0, sizeof galleryThumbnails);
+  galleryBackground = 0;
+}
 
 Scene RunCgGalleryScene() {
   const Scene exitScene = returnScene;

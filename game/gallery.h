@@ -8,3 +8,6 @@ extern GraphHandle galleryBackground;       // "./05/CGBack.jpg"
 
 Scene RunCgGalleryScene();
 void DrawCgGallery();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetGalleryState();

@@ -27,6 +27,14 @@ char savedBackgroundName[200] = "";
 bool centreMode = false;
 bool centreWhite = false;
 
+// The values of the definitions above.
+void ResetInterpreterState() {
+  std::memset(speakerName, 0, sizeof speakerName);
+  std::memset(savedBackgroundName, 0, sizeof savedBackgroundName);
+  centreMode = false;
+  centreWhite = false;
+}
+
 const ScriptCommand kScriptCommands[43] = {
     {"@@message", RunMessageCommand},
     {"@@name", RunNameCommand},

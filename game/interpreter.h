@@ -91,3 +91,6 @@ int RunBlinkCommand(ScriptState* state);       // "@@blink"
 int RunTimePassedCommand(ScriptState* state);  // "@@timePassed"
 int RunZoomCommand(ScriptState* state);        // "@@zoom"
 int RunRunCommand(ScriptState* state);         // "@@run"
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetInterpreterState();

@@ -27,6 +27,13 @@ bool replaying = false;
 bool resumeUnwritten = false;
 SaveRecord unwrittenResume = {};
 
+// The values of the definitions above.
+void ResetLoadGameState() {
+  replaying = false;
+  resumeUnwritten = false;
+  unwrittenResume = {};
+}
+
 namespace {
 
 constexpr char kSlotQuery[] =

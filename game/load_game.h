@@ -54,3 +54,6 @@ void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& 
 bool WriteResumeFile(const SaveRecord& record);
 // Whether a resume file is there to read.
 bool ResumeFileExists();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetLoadGameState();

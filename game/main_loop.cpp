@@ -258,5 +258,4 @@ void ResetMainLoopState() {
   storyStopped = false;
   scriptWait = false;
   endedByScriptError = false;
-  for (char& state : keyStates) state = 0;
 }

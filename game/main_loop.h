@@ -69,6 +69,6 @@ void AppendErrorLine(const char* line);
 void EndProgram();
 // Resets the story state and sets the title scene.
 void ReturnToTitle();
-// Puts the loop's globals back to their initial values (a second run of
-// WinMain inside one process).
+// Puts the loop's globals back to their initial values (ResetGameState calls
+// it); scriptLineExecutor keeps what a test set.
 void ResetMainLoopState();

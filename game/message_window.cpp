@@ -47,6 +47,31 @@ GraphHandle upperOffImage = 0, upperOnImage = 0;
 GraphHandle logCloseOffImage = 0, logCloseOnImage = 0, logCloseShownImage = 0;
 bool messageImagesLoaded = false;
 
+// The values of the definitions above.
+void ResetMessageWindowState() {
+  std::memset(windowName, 0, sizeof windowName);
+  CopyBounded(windowName, "mess");
+  std::memset(windowLines, 0, sizeof windowLines);
+  std::memset(rubyLines, 0, sizeof rubyLines);
+  rubyFlag = rubyShown = false;
+  lastLineIndex = lastLineLength = typeLineIndex = typeCharIndex = 0;
+  textComplete = false;
+  completeTime = 0;
+  viewpoint = 0;
+  windowHidden = false;
+  nameColourToggle = false;
+  backlogOpen = false;
+  backlogReturned = false;
+  readTextColour = textEdgeColour = backlogTextColour = unreadTextColour = messageTextColour = 0;
+  std::memset(windowImages, 0, sizeof windowImages);
+  windowImage = clickWaitImage = logBackImage = 0;
+  sliderOffImage = sliderOnImage = sliderShownImage = 0;
+  bottomOffImage = bottomOnImage = bottomShownImage = 0;
+  upperOffImage = upperOnImage = 0;
+  logCloseOffImage = logCloseOnImage = logCloseShownImage = 0;
+  messageImagesLoaded = false;
+}
+
 namespace {
 
 bool IsWindowLine(int index) { return index >= 0 && index < 3; }

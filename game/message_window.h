@@ -70,3 +70,6 @@ void ShowWholeMessage();
 // Empties the window: typewriter at the start, empty lines, name "mess",
 // rubyShown = rubyFlag; with speed 1 the typewriter at the end.
 void ClearMessageWindow();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetMessageWindowState();

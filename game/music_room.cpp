@@ -26,6 +26,21 @@ MusicRoomImages musicRoomShown = {};
 GraphHandle musicRoomImages[7][3] = {};
 GraphHandle musicRoomBackground = 0;
 
+// The values of the definitions above.
+void ResetMusicRoomState() {
+  std::memset(musicNames, 0, sizeof musicNames);
+  musicLastIndex = 0;
+  std::memset(musicTrackPath, 0, sizeof musicTrackPath);
+  musicRoomSound = 0;
+  musicPlaying = musicLoop = false;
+  selectedTrack = 21;
+  musicHoverId = 30;
+  musicHoverPending = false;
+  musicRoomShown = {};
+  std::memset(musicRoomImages, 0, sizeof musicRoomImages);
+  musicRoomBackground = 0;
+}
+
 namespace {
 
 constexpr int kPlay = 0, kStop = 1, kLoop = 2, kBar = 3, kExit = 4;

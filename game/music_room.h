@@ -28,3 +28,6 @@ void ReleaseMusicRoomImages();
 void DrawMusicRoom();
 void HandleMusicRoomInput(int x, int y);
 void UpdateMusicRoomHover();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetMusicRoomState();

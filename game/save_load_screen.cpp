@@ -35,6 +35,29 @@ bool hoverResetPending = false;
 int screenMouseX = 0, screenMouseY = 0;
 char screenKeys[256] = {};
 
+// The values of the definitions above.
+void ResetSaveLoadScreenState() {
+  std::memset(slotPage, 0, sizeof slotPage);
+  std::memset(&resumeRecord, 0, sizeof resumeRecord);
+  slotPageNumber = 1;
+  std::memset(slotHasData, 0, sizeof slotHasData);
+  std::memset(slotThumbnail, 0, sizeof slotThumbnail);
+  saveLoadBackground = 0;
+  std::memset(slotBarImages, 0, sizeof slotBarImages);
+  std::memset(slotBarShown, 0, sizeof slotBarShown);
+  std::memset(pageButtonImages, 0, sizeof pageButtonImages);
+  std::memset(pageButtonShown, 0, sizeof pageButtonShown);
+  std::memset(exitButtonImages, 0, sizeof exitButtonImages);
+  exitButtonShown = 0;
+  noDataImage = 0;
+  loadChosen = false;
+  loadTarget = 200;
+  hoveredControl = 0;
+  hoverResetPending = false;
+  screenMouseX = screenMouseY = 0;
+  std::memset(screenKeys, 0, sizeof screenKeys);
+}
+
 namespace {
 
 constexpr int kOff = 0, kOn = 1, kOver = 2;

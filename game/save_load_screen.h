@@ -73,3 +73,6 @@ void DrawScreenCursor(int mouseX, int mouseY);
 // Whether the pointer lies in a rectangle of the 1920 x 1080 layout, each
 // bound scaled and truncated, bounds included.
 bool PointerInBaseRect(int mouseX, int mouseY, int x1, int y1, int x2, int y2);
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetSaveLoadScreenState();

@@ -15,6 +15,12 @@
 bool screenshotIdle = true;
 int screenshotKeyTime = 0;
 
+// The values of the definitions above.
+void ResetScreenshotState() {
+  screenshotIdle = true;
+  screenshotKeyTime = 0;
+}
+
 namespace {
 
 constexpr int kScreenshotLimit = 100;

@@ -13,3 +13,6 @@ void TakeScreenshot();
 int NextScreenshotNumber(const char* folder);
 // Writes "./save/kari.png" of the screen just flipped.
 void CaptureSaveThumbnail();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetScreenshotState();

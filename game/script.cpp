@@ -167,6 +167,22 @@ void ClearStaleLines(ScriptState* state, int written, int stale) {
 
 }  // namespace
 
+void ResetScriptState() {
+  // Only the lines that can hold text are cleared (the rest of the 60 MB
+  // table is still as static storage left it): those of the last load and
+  // those below the line count, which a caller may have filled itself. When
+  // another record was loaded last, the next load into scriptState clears
+  // its whole table anyway.
+  int used = scriptState.lineCount < 0 ? 0 : scriptState.lineCount;
+  if (lastLoadedState == &scriptState && lastLoadedLines > used) used = lastLoadedLines;
+  if (used > kScriptMaxLines) used = kScriptMaxLines;
+  std::memset(&scriptState, 0, offsetof(ScriptState, lines));
+  std::memset(scriptState.lines, 0, static_cast<std::size_t>(used) * kScriptLineSize);
+  if (lastLoadedState == &scriptState) lastLoadedLines = 0;
+  readProgressLine = 0;
+  AllocTokenBuffers();
+}
+
 void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key) {
   const int staleLines = ClearScriptHeader(state);
   ReadScriptLines(file, state, elem, key);

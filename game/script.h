@@ -44,6 +44,10 @@ void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key);
 void SplitLine(const char* source, char** tokens, const char* delimiters, int count);
 // Index of the line "@@label <name>", -1 when none; 0 at a line of blanks.
 int FindLabel(const char* name, const ScriptState* state);
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it): scriptState empty,
+// readProgressLine 0, every token empty.
+void ResetScriptState();
 void AllocTokenBuffers();
 void FreeTokenBuffers();
 // The argument with ".png" appended.

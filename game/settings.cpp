@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "config_screen.h"
 #include "database.h"
@@ -34,6 +35,32 @@ char fontName[64] = "";
 FontHandle messageFont = 0;
 FontHandle messageEdgeFont = 0;
 bool skipReadOnly = false;
+
+// The values of the definitions above.
+void ResetSettingsState() {
+  masterLevel = 10;
+  bgmLevel = 5;
+  bgmVolume = 127;
+  seLevel = 5;
+  seVolume = 127;
+  windowSizeSetting = 0;
+  fullScreen = false;
+  screenWidth = 1280;
+  screenHeight = 720;
+  scaleX = 1280 / 1920.0;
+  scaleY = 720 / 1080.0;
+  windowOpacityLevel = 5;
+  windowAlpha = 122;
+  customCursorOn = false;
+  cursorAutoHide = false;
+  messageSpeed = 1;
+  frameSleepMs = 30;
+  bgmFadeStep = 0.0f;
+  std::memset(fontName, 0, sizeof fontName);
+  messageFont = 0;
+  messageEdgeFont = 0;
+  skipReadOnly = false;
+}
 
 namespace {
 

@@ -46,3 +46,6 @@ inline int ScaleToY(double baseY) { return static_cast<int>(baseY * scaleY); }
 // Text factors of the message window, backlog and music room.
 inline double TextScaleX() { return screenWidth / 1280.0; }
 inline double TextScaleY() { return screenHeight / 720.0; }
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetSettingsState();

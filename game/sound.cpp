@@ -1,6 +1,8 @@
 // Sound levels, background music and the sound-effect ring.
 #include "sound.h"
 
+#include <cstring>
+
 #include "kit/kit.h"
 #include "settings.h"
 #include "text.h"
@@ -12,6 +14,17 @@ int seNextIndex = 0;
 bool bgmFading = false;
 float fadeVolume = 0.0f;
 int fadeStartTime = 0;
+
+// The values of the definitions above.
+void ResetSoundState() {
+  bgmHandle = 0;
+  std::memset(bgmName, 0, sizeof bgmName);
+  std::memset(seHandles, 0, sizeof seHandles);
+  seNextIndex = 0;
+  bgmFading = false;
+  fadeVolume = 0.0f;
+  fadeStartTime = 0;
+}
 
 int LevelToVolume(int level) {
   int volume = static_cast<int>(level * 25.5);

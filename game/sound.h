@@ -51,3 +51,6 @@ void StopAllSoundEffects();
 void DeleteSoundEffects();
 // "bstop": stop and delete the BGM, bgmName "NULL".
 void StopAndDeleteBgm();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetSoundState();

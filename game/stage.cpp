@@ -33,6 +33,35 @@ GraphHandle shownBackgroundImage = 0;
 char shownBackgroundFile[200] = "";
 
 namespace {
+// The splash sound of the last fall (one handle at a time).
+SoundHandle fallSplashSound = 0;
+}  // namespace
+
+// The values of the definitions above.
+void ResetStageState() {
+  std::memset(charaImages, 0, sizeof charaImages);
+  std::memset(spriteSlots, 0, sizeof spriteSlots);
+  std::memset(spriteOrgX, 0, sizeof spriteOrgX);
+  std::memset(spriteOrgY, 0, sizeof spriteOrgY);
+  spriteCount = 0;
+  allLeave = false;
+  quakeSwings = 2;
+  quakeStep = 50;
+  quakeCount = 0;
+  fallFrame = 0;
+  fallSpeed = 0.0;
+  blinkCount = 0;
+  blinkStep = 0.0;
+  blinkOffset = 0;
+  zoomFactor = 1;
+  bobStep = 30;
+  stageImagesPending = true;
+  shownBackgroundImage = 0;
+  shownBackgroundFile[0] = '\0';
+  fallSplashSound = 0;
+}
+
+namespace {
 
 // Whether a slot holds the picture, shown or on its way out.
 bool SlotHoldsImage(GraphHandle image) {
@@ -121,10 +150,9 @@ void EndFall(SpriteSlot& s) {
   s.state = kSpriteLeave;
   // One splash handle at a time: the last fall's is released, not left
   // behind at every fall.
-  static SoundHandle splash = 0;
-  if (splash > 0) DeleteKitHandle(splash, 0);
-  splash = LoadSoundFile(kSjisFallSoundPath, 3, -1);
-  PlaySoundHandle(splash, 1, 1);
+  if (fallSplashSound > 0) DeleteKitHandle(fallSplashSound, 0);
+  fallSplashSound = LoadSoundFile(kSjisFallSoundPath, 3, -1);
+  PlaySoundHandle(fallSplashSound, 1, 1);
   spriteSlots[0].state = kSpriteQuake;
   // The background's quake ends the wait the fall holds; without a
   // background there is no quake, and the fall ends it itself.

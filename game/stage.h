@@ -93,3 +93,6 @@ void ClearSpriteSlots();
 SpriteSlot* FindSpriteSlot(int slot);
 // The registry entry of an id: entry id-1 first, then a scan; null for none.
 CharaImageEntry* FindCharaImage(int imageId);
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetStageState();

@@ -1,19 +1,31 @@
 // Entry, start-up and game initialisation.
 #include "startup.h"
 
+#include "backlog.h"
 #include "choices.h"
 #include "cockpit.h"
+#include "config_screen.h"
 #include "content/archive.h"
 #include "content/file_access.h"
 #include "database.h"
+#include "effects.h"
+#include "gallery.h"
+#include "interpreter.h"
 #include "kit/kit.h"
+#include "load_game.h"
 #include "main_loop.h"
 #include "message_window.h"
+#include "music_room.h"
+#include "save_load_screen.h"
+#include "screenshot.h"
+#include "script.h"
 #include "settings.h"
 #include "sjis_text.h"
+#include "sound.h"
 #include "stage.h"
 #include "story_input.h"
 #include "text.h"
+#include "title.h"
 #include "window_buttons.h"
 
 int launchMode = 20;
@@ -196,14 +208,33 @@ void ResetStartupState() {
   desktopWidth = 0;
   desktopHeight = 0;
   singleInstanceMutex = nullptr;
+  // chimeSound, iniFileName and the colours keep their values for the whole
+  // run: nothing assigns them after static initialisation.
   cursorImage = 0;
   settingsClickSound = 0;
   gameImagesLoaded = false;
-  // Every picture of the ended run is gone with its kit, so the areas that
-  // load their pictures once must load them again.
-  messageImagesLoaded = false;
-  choiceImagesLoaded = false;
-  windowButtonImagesLoaded = false;
-  stageImagesPending = true;
-  hudImagesPending = true;
+}
+
+void ResetGameState() {
+  ResetStartupState();
+  ResetMainLoopState();
+  ResetSettingsState();
+  ResetSoundState();
+  ResetScriptState();
+  ResetInterpreterState();
+  ResetMessageWindowState();
+  ResetStoryInputState();
+  ResetStageState();
+  ResetEffectsState();
+  ResetCockpitState();
+  ResetWindowButtonState();
+  ResetBacklogState();
+  ResetTitleState();
+  ResetSaveLoadScreenState();
+  ResetLoadGameState();
+  ResetConfigScreenState();
+  ResetScreenshotState();
+  ResetChoiceState();
+  ResetMusicRoomState();
+  ResetGalleryState();
 }

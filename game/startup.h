@@ -32,7 +32,15 @@ inline constexpr char kWindowTitle[] = "rvk novel";
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showMode);
 // Game initialisation, once, after the kit has started.
 void InitGame();
-// Puts the start-up globals back to their initial values, for a second run
-// of WinMain inside one process (tests): the kit's handles of an ended run
-// are gone, so the once-only image loading must run again.
+// Puts the start-up globals back to their initial values (ResetGameState
+// calls it).
 void ResetStartupState();
+// Puts every global of the game back to the value the program starts with,
+// by each area's own reset, so that another run of WinMain inside one process
+// (tests, benchmarks) starts as a fresh program does: the story, the scenes,
+// the settings in memory, and every kit handle the game holds (the kit of an
+// ended run took its handles with it, and their numbers come back in the next
+// run, so the pictures loaded once per run are loaded again). Test seams
+// (scriptLineExecutor, saveStepHook, the print observer) keep what the
+// caller set.
+void ResetGameState();

@@ -2,6 +2,7 @@
 #include "story_input.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "backlog.h"
 #include "choices.h"
@@ -35,6 +36,24 @@ int lastMouseX = 0, lastMouseY = 0;
 int lastMouseMoveTime = 0;
 int nameKeyTime = 0;
 int volumeKeyTime = 0;
+
+// The values of the definitions above.
+void ResetStoryInputState() {
+  std::memset(keyStates, 0, sizeof keyStates);
+  inputLock = true;
+  lastInputTime = 0;
+  skipping = false;
+  skipLatch = false;
+  autoMode = false;
+  waitForClick = 0;
+  mouseX = mouseY = 0;
+  cursorVisible = false;
+  systemCursorShown = false;
+  lastMouseX = lastMouseY = 0;
+  lastMouseMoveTime = 0;
+  nameKeyTime = 0;
+  volumeKeyTime = 0;
+}
 
 namespace {
 

@@ -34,3 +34,6 @@ inline bool IsMouseInGuardBox(int x, int y) {
 }
 // windowSizeSetting is not 3 and the window is not active.
 bool IsWindowedAndInactive();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetStoryInputState();

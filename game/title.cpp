@@ -1,6 +1,8 @@
 // The title screen.
 #include "title.h"
 
+#include <cstring>
+
 #include "choices.h"
 #include "kit/kit.h"
 #include "kit/winapi.h"
@@ -20,6 +22,14 @@ GraphHandle titleItemImages[10][3] = {};
 SoundHandle titleBgm = 0;
 SoundHandle clickSound = 0;
 GraphHandle titleBackground = 0;
+
+// The values of the definitions above.
+void ResetTitleState() {
+  std::memset(titleItemImages, 0, sizeof titleItemImages);
+  titleBgm = 0;
+  clickSound = 0;
+  titleBackground = 0;
+}
 
 namespace {
 

@@ -15,3 +15,6 @@ Scene RunTitleScene();
 void LoadTitleImages();
 // Deletes the 30 item images (the main loop, after the title returns).
 void DeleteTitleItemImages();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetTitleState();

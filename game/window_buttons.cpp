@@ -1,6 +1,7 @@
 // The message window's seven buttons.
 #include "window_buttons.h"
 
+#include <cstring>
 #include <string>
 
 #include "backlog.h"
@@ -18,6 +19,15 @@ GraphHandle shownButtonImage[8] = {};
 int hoveredButton = 0;
 bool buttonHovered = false;
 bool windowButtonImagesLoaded = false;
+
+// The values of the definitions above.
+void ResetWindowButtonState() {
+  std::memset(windowButtonImages, 0, sizeof windowButtonImages);
+  std::memset(shownButtonImage, 0, sizeof shownButtonImage);
+  hoveredButton = 0;
+  buttonHovered = false;
+  windowButtonImagesLoaded = false;
+}
 
 const ButtonRect kWindowButtonRects[8] = {
     {0, 0, 0, 0},              // none

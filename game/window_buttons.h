@@ -48,3 +48,6 @@ void ResetButtonHover();
 void ShowWindowButton(int button, int state);
 // Draws the seven shown images (order Skip, Config, Save, Load, Auto, Log, Return).
 void DrawWindowButtons();
+// Puts this area's globals back to their initial values, for another run of
+// WinMain inside one process (ResetGameState calls it).
+void ResetWindowButtonState();

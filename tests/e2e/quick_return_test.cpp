@@ -92,7 +92,6 @@ class Player {
   bool quickReturned = false, done = false;
 
   void Frame(kit::test::Frame& f) {
-    if (f.index == 0) choicePending = 0;   // as an earlier test in this process may have left it
     if (scenes.empty() || scenes.back() != currentScene) {
       scenes.push_back(currentScene);
       sceneFrames_ = 0;
@@ -195,8 +194,6 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToTheMessageLeftInThisRunAndTheNext) {
   EXPECT_EQ(stored, line);
 
   // A later run: the story is found again through the resume file alone.
-  std::memset(&scriptState, 0, offsetof(ScriptState, lines));
-  for (auto& text : windowLines) text[0] = '\0';
   Player second(false, line);
   EXPECT_EQ(Play(dir, second), (std::vector<Scene>{kSceneTitle, kSceneStory}));
   ASSERT_TRUE(second.done);

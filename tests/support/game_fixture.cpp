@@ -8,12 +8,10 @@
 #include <random>
 #include <sstream>
 
-// The program's entry and the reset of its start-up and loop globals,
-// defined by the game library.
+// The program's entry and the reset of every game global, defined by the game
+// library.
 int WinMain(void* instance, void* previousInstance, char* commandLine, int showMode);
-void ResetStartupState();
-void ResetMainLoopState();
-void ForgetUnwrittenResume();
+void ResetGameState();
 
 namespace game_fixture {
 namespace {
@@ -131,9 +129,7 @@ int RunGame(const GameDir& dir, const RunOptions& options) {
       if (hook) hook(frame);
       if (frame.index >= maxFrames) frame.CloseWindow();
     });
-    ResetStartupState();
-    ResetMainLoopState();
-    ForgetUnwrittenResume();   // a quick return's record kept by an earlier run
+    ResetGameState();
     result = WinMain(nullptr, nullptr, nullptr, 0);
     lastRunFrames = kit::test::PumpCount();
     kit::test::SetFrameHook(nullptr);

@@ -108,12 +108,12 @@ struct RunOptions {
   std::uint64_t maxFrames = 20000;
 };
 
-// Enters dir, enables the kit's test mode with the options, puts the
-// start-up and scene-loop globals back to their initial values (the first
-// frame opens the title again) and drops a quick return's record that an
-// earlier run kept in memory, calls WinMain, goes back to the previous
-// working directory and returns WinMain's result. Other game globals keep
-// what an earlier run in the same process left in them.
+// Enters dir, enables the kit's test mode with the options, puts every game
+// global back to its initial value (ResetGameState: the run starts as a fresh
+// program does, whatever an earlier run in the process left), calls WinMain,
+// goes back to the previous working directory and returns WinMain's result.
+// Globals a test sets for the run are set in its hook (frame 0 comes before
+// the first frame's dispatch).
 int RunGame(const GameDir& dir, const RunOptions& options);
 
 // Runs `body` with the working directory set to dir (restored afterwards),
