@@ -4,10 +4,19 @@
 // values 250 and 13 in "vector", the story pictures, a short sound and two
 // route scripts; the kit started headless once, in test mode; the story
 // globals put back before every input; and a bounded run of script lines.
+//
+// A run from a fixed seed repeats itself only if no input depends on the
+// clock. The content layer keeps the listings it reads of folders and reads
+// one again when the folder changed, or while its last change is too recent
+// to trust the listing; how often that happens during an input would depend
+// on how long the input takes. So no input changes a folder of the game
+// directory (the database lies outside it, see FillDirectory), Start waits
+// until the folders' last changes lie far enough back before anything is
+// looked up, and Leave stops the run when an input changed a folder after
+// all.
 #pragma once
 
 #include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,10 +25,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "choices.h"
 #include "cockpit.h"
+#include "content/file_access.h"
 #include "core/log.h"
 #include "effects.h"
 #include "game_env.h"
@@ -102,7 +113,11 @@ inline const std::vector<std::string>& ShortLines() {
 
 struct Directory {
   game_fixture::GameDir* game = nullptr;
+  std::filesystem::path database;   // the folder that holds "Description"
   std::filesystem::path previous;   // the working directory outside inputs
+  // Every folder of the game directory with its status-change time once
+  // Start has settled them.
+  std::vector<std::pair<std::filesystem::path, timespec>> folders;
 };
 
 inline Directory& Dir() {
@@ -123,9 +138,20 @@ INSERT INTO T_CG (cg_id, name) VALUES (0, 'cg00'), (1, 'cg01');
 INSERT INTO t_scenario (scriptName, currentLine) VALUES ('./script/maf.rvk5', 12);
 )SQL";
 
-inline void FillDirectory(game_fixture::GameDir& d) {
+// The database lies in a folder beside the game directory, and "Description"
+// in the game directory is a link to it: SQLite makes its journal beside the
+// file a link leads to, so the updates of an input (read progress, gallery
+// flags) change no folder that the content layer lists. The resume file
+// exists from the start for the same reason: each input only rewrites it.
+inline void FillDirectory(game_fixture::GameDir& d, const std::filesystem::path& database) {
+  std::error_code ec;
+  std::filesystem::remove_all(database, ec);
+  std::filesystem::create_directory(database, ec);
+  if (ec) std::abort();
+  std::filesystem::create_symlink(database / "Description", d.Description(), ec);
   // An empty file opens as an empty database.
-  if (!d.WriteFile("Description", "") || !game_db::ExecSql(d.Description(), kDescriptionSql))
+  if (ec || !media_fixtures::WriteBytes(database / "Description", {}) ||
+      !game_db::ExecSql(d.Description(), kDescriptionSql))
     std::abort();
   for (const char* picture :
        {"01/Window_Message.png", "01/Window_Message2.png", "06/messageWindow3.png", "01/Click_Wait.png",
@@ -141,7 +167,7 @@ inline void FillDirectory(game_fixture::GameDir& d) {
                              media_fixtures::MakeWav(media_fixtures::TonePcm(4410, 1, 44100, 440.0), 1, 44100));
   d.WriteScriptUtf8("script/maf.rvk5", MafLines());
   d.WriteScriptUtf8("script/b.rvk5", ShortLines());
-  mkdir(d.File("save").c_str(), 0755);
+  if (!d.WriteFile("save/save00.dat", "")) std::abort();
 }
 
 // At exit. Only the sound worker is stopped: the kit's statics are being
@@ -151,21 +177,52 @@ inline void Stop() {
   kit::EndAudio();
   delete Dir().game;
   Dir().game = nullptr;
+  std::error_code ec;
+  std::filesystem::remove_all(Dir().database, ec);
 }
 
-// Gives every folder of the game directory one fixed, long past change time.
-// The content layer reads a folder's listing again when the folder changed
-// or changed too recently to tell; with the times the inputs' writes leave
-// (saves, database journals), whether it does would depend on the clock, and
-// a run from a fixed seed would not repeat.
-inline void SettleFolderTimes() {
-  const timespec past[2] = {{1'000'000'000, 500'000'000}, {1'000'000'000, 500'000'000}};
-  const std::filesystem::path& root = Dir().game->path();
-  utimensat(AT_FDCWD, root.c_str(), past, 0);
+inline timespec StatusChanged(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return timespec{-1, 0};
+  return st.st_ctim;
+}
+
+// Waits until a listing of any folder of the game directory, or of the folder
+// that holds it (the walk for archives lists it), read from now on is kept,
+// and notes the folders' status-change times. Other programs may change the
+// folder that holds it at any time unless it is the run's own (scripts/fuzz.sh
+// --ci gives each run a /dev/shm of its own): that wait ends after a few
+// seconds.
+inline void SettleFolders() {
+  Directory& dir = Dir();
+  const std::filesystem::path& root = dir.game->path();
+  std::vector<std::filesystem::path> folders = {root};
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) utimensat(AT_FDCWD, it->path().c_str(), past, 0);
+    if (it->is_directory(ec) && !it->is_symlink(ec)) folders.push_back(it->path());
+  }
+  for (const std::filesystem::path& folder : folders) {
+    while (!content::FolderListingWouldBeKept(folder.string())) usleep(5000);
+  }
+  for (int i = 0; i < 600 && !content::FolderListingWouldBeKept(root.parent_path().string()); ++i)
+    usleep(5000);
+  dir.folders.clear();
+  for (const std::filesystem::path& folder : folders)
+    dir.folders.emplace_back(folder, StatusChanged(folder));
+}
+
+// Stops the run when the input changed a folder of the game directory.
+inline void CheckFoldersUnchanged() {
+  for (const auto& [folder, changed] : Dir().folders) {
+    const timespec now = StatusChanged(folder);
+    if (now.tv_sec != changed.tv_sec || now.tv_nsec != changed.tv_nsec) {
+      std::fprintf(stderr,
+                   "fuzz harness: the input changed the folder %s; the content layer reads "
+                   "its listing again, and a run from a fixed seed would not repeat\n",
+                   folder.c_str());
+      std::abort();
+    }
   }
 }
 
@@ -189,8 +246,9 @@ inline void Start() {
   setup.sameNameEachRun = true;
   dir.game = new game_fixture::GameDir(std::string("fuzz-") + program_invocation_short_name, setup);
   if (!dir.game->ok()) std::abort();
-  FillDirectory(*dir.game);
-  SettleFolderTimes();
+  dir.database = dir.game->path().string() + "-database";
+  FillDirectory(*dir.game, dir.database);
+  SettleFolders();
 
   dir.previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.game->path());
@@ -212,7 +270,7 @@ inline void Enter() {
 }
 
 inline void Leave() {
-  SettleFolderTimes();
+  CheckFoldersUnchanged();
   if (chdir(Dir().previous.c_str()) != 0) std::abort();
 }
 

@@ -57,13 +57,25 @@ mkdir -p "$seeds"
 # CI runs are repeatable: the address space is laid out the same on every
 # run, the fuzzer does not learn from the values its targets compare
 # (-use_cmp=0 below), which differ between runs even so, and does not reread
-# its corpus folder on a timer (-reload=0).
-fixed=""
+# its corpus folder on a timer (-reload=0). Each fuzzer also runs with a
+# /dev/shm of its own (an empty memory file system in a private mount
+# namespace), where the game targets make their game folder: its path is
+# then the same in every run, and no other program's files show in the
+# folder listings that the content layer reads there.
+fixed=()
 if [ "$mode" = --ci ]; then
   if setarch "$(uname -m)" -R true 2>/dev/null; then
-    fixed="setarch $(uname -m) -R"
+    fixed=(setarch "$(uname -m)" -R)
   else
     echo "fuzz.sh: cannot turn off address randomisation; runs may differ" >&2
+  fi
+  own_shm='mount -t tmpfs -o mode=1777 fuzz-shm /dev/shm && TMPDIR=/dev/shm exec "$@"'
+  if unshare --user --map-root-user --mount sh -c "$own_shm" sh true 2>/dev/null; then
+    fixed=(unshare --user --map-root-user --mount sh -c "$own_shm" sh "${fixed[@]}")
+  elif unshare --mount sh -c "$own_shm" sh true 2>/dev/null; then
+    fixed=(unshare --mount sh -c "$own_shm" sh "${fixed[@]}")
+  else
+    echo "fuzz.sh: cannot give the fuzzers a /dev/shm of their own; runs may differ" >&2
   fi
 fi
 
@@ -86,9 +98,9 @@ for name in "${targets[@]}"; do
     # The replay takes the seed too: it shuffles the inputs, and the order
     # decides which of them the corpus keeps.
     echo "fuzz_$name: replaying kept inputs"
-    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs=0 "${common[@]}" "$work" "${kept[@]}"
+    "${fixed[@]}" "$build/fuzz/fuzz_$name" -seed=1 -runs=0 "${common[@]}" "$work" "${kept[@]}"
     echo "fuzz_$name: ${CI_RUNS[$name]} inputs from seed 1"
-    $fixed "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" -use_cmp=0 -reload=0 "${common[@]}" \
+    "${fixed[@]}" "$build/fuzz/fuzz_$name" -seed=1 -runs="${CI_RUNS[$name]}" -use_cmp=0 -reload=0 "${common[@]}" \
       "$work" "${kept[@]}"
   else
     work="$build/corpus/$name"

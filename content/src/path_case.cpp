@@ -3,9 +3,12 @@
 //
 // The exact path is always tried first with a direct system call; only when it
 // does not exist are folder listings consulted. A listing is read once and
-// kept with the folder's identity and last change time; it is read again when
-// the folder changed since, and while the folder's last change is too recent
-// for its time stamp to tell a later change apart.
+// kept with the folder's identity, modification time and status-change time;
+// it is read again when either time moved since, and while the folder's last
+// change is too recent for its time stamp to tell a later change apart. The
+// status-change time is what tells: archive and copy tools (tar, rsync -t,
+// cp -a, unzip) set the modification time back, but every change to the
+// folder moves the status-change time, and no program can set it.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -29,7 +32,8 @@ constexpr std::size_t kMaxListings = 4096;
 struct Listing {
   dev_t device;
   ino_t inode;
-  timespec changed;  // the folder's last modification
+  timespec modified;  // the folder's modification time
+  timespec changed;   // its status-change time: the last change of any kind
   timespec readAt;
   long reads;
   // Names by their ASCII-folded form, each group in byte order.
@@ -56,24 +60,31 @@ bool StatAs(const std::string& path, PathKind kind, struct stat* st) {
   return ::stat(path.c_str(), st) == 0 && KindMatches(*st, kind);
 }
 
-// A time stamp no coarser than one clock tick has nanoseconds; one without
-// them may come from a file system that counts whole (or even two) seconds.
-bool TooRecentToTrust(const Listing& l) {
-  long long window = l.changed.tv_nsec != 0 ? 50'000'000LL : 2'000'000'000LL;
-  long long since = (static_cast<long long>(l.readAt.tv_sec) - l.changed.tv_sec) * 1'000'000'000LL +
-                    (l.readAt.tv_nsec - l.changed.tv_nsec);
+// True when a listing read at `readAt` may miss a change made after it in the
+// same time stamp as the folder's last change (`changed`). A time stamp no
+// coarser than one clock tick has nanoseconds; one without them may come from
+// a file system that counts whole (or even two) seconds.
+bool TooRecentToTrust(const timespec& changed, const timespec& readAt) {
+  long long window = changed.tv_nsec != 0 ? 50'000'000LL : 2'000'000'000LL;
+  long long since = (static_cast<long long>(readAt.tv_sec) - changed.tv_sec) * 1'000'000'000LL +
+                    (readAt.tv_nsec - changed.tv_nsec);
   return since < window;
 }
 
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 bool SameChange(const Listing& l, const struct stat& st) {
-  return l.device == st.st_dev && l.inode == st.st_ino && l.changed.tv_sec == st.st_mtim.tv_sec &&
-         l.changed.tv_nsec == st.st_mtim.tv_nsec;
+  return l.device == st.st_dev && l.inode == st.st_ino && SameTime(l.modified, st.st_mtim) &&
+         SameTime(l.changed, st.st_ctim);
 }
 
 void ReadListing(const std::string& folder, const struct stat& st, Listing* l) {
   l->device = st.st_dev;
   l->inode = st.st_ino;
-  l->changed = st.st_mtim;
+  l->modified = st.st_mtim;
+  l->changed = st.st_ctim;
   ::clock_gettime(CLOCK_REALTIME, &l->readAt);
   ++l->reads;
   l->byFolded.clear();
@@ -99,7 +110,7 @@ std::vector<std::string> Candidates(const std::string& folder, const struct stat
     if (g_listings.size() >= kMaxListings) g_listings.clear();
     it = g_listings.emplace(folder, Listing{}).first;
     ReadListing(folder, st, &it->second);
-  } else if (!SameChange(it->second, st) || TooRecentToTrust(it->second)) {
+  } else if (!SameChange(it->second, st) || TooRecentToTrust(it->second.changed, it->second.readAt)) {
     ReadListing(folder, st, &it->second);
   }
   const Listing& l = it->second;
@@ -190,6 +201,14 @@ long FolderListingReads(const std::string& folder) {
   std::lock_guard<std::mutex> guard(g_mutex);
   auto it = g_listings.find(folder);
   return it == g_listings.end() ? 0 : it->second.reads;
+}
+
+bool FolderListingWouldBeKept(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return false;
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return !TooRecentToTrust(st.st_ctim, now);
 }
 
 }  // namespace content

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -436,13 +437,15 @@ TEST_F(ArchiveMapTest, FolderListingsAreKeptAndReadAgainWhenTheFolderChanged) {
   WriteBytes(dir_ / "new/A.png", Bytes("made later"));
   EXPECT_EQ(Read("./new/a.png"), "made later");
 
-  // A folder that last changed long ago: its listing is kept across misses.
+  // A folder whose last change lies further back than its time stamps
+  // resolve: its listing is kept across misses.
   WriteBytes(dir_ / "old/B.png", Bytes("b"));
-  auto age = [&](const std::string& folder) {
-    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / folder).c_str(), times, 0), 0);
+  auto settle = [&](const std::string& folder) {
+    const std::string path = std::filesystem::canonical(dir_ / folder).string();
+    while (!content::FolderListingWouldBeKept(path))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   };
-  age("old");
+  settle("old");
   EXPECT_EQ(Read("./old/b.png"), "b");
   EXPECT_EQ(listingReads("old"), 1);
   EXPECT_EQ(Read("./old/c.png"), "<none>");
@@ -452,10 +455,42 @@ TEST_F(ArchiveMapTest, FolderListingsAreKeptAndReadAgainWhenTheFolderChanged) {
   EXPECT_EQ(Read("./old/c.png"), "c");
   EXPECT_EQ(listingReads("old"), 2);
   // Renamed to another case after it was found.
-  age("old");
+  settle("old");
   EXPECT_EQ(Read("./old/c.png"), "c");
   std::filesystem::rename(dir_ / "old/C.png", dir_ / "old/c.PNG");
   EXPECT_EQ(Read("./old/C.png"), "c");
+}
+
+// tar, rsync -t, cp -a and unzip set a folder's modification time back after
+// they change it; a kept listing is read again all the same, whether a name
+// was added or renamed, and however soon after the listing was kept.
+TEST_F(ArchiveMapTest, ChangeInAFolderWhoseTimeIsSetBackIsSeen) {
+  struct Case {
+    const char* folder;
+    std::function<void(const std::string& folder)> change;
+    std::string request;
+    std::string expect;
+  };
+  const std::vector<Case> cases = {
+      {"s", [&](const std::string& f) { WriteBytes(dir_ / (f + "/B.png"), Bytes("added")); },
+       "./s/b.png", "added"},
+      {"r",
+       [&](const std::string& f) {
+         std::filesystem::rename(dir_ / (f + "/A.png"), dir_ / (f + "/C.PNG"));
+       },
+       "./r/c.png", "a"},
+  };
+  const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = dir_ / c.folder;
+    WriteBytes(folder + "/A.png", Bytes("a"));
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), past, 0), 0);
+    EXPECT_EQ(Read(c.request), "<none>");   // the listing is read and kept
+    c.change(c.folder);
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), past, 0), 0);
+    EXPECT_EQ(Read(c.request), c.expect);
+  }
 }
 
 TEST_F(ArchiveMapTest, FindsInAFolderOfAnotherCase) {

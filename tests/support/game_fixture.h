@@ -38,7 +38,9 @@ struct Setup {
   bool writeDescription = true;                // false: no "Description" file
   bool writeVector = true;                     // false: no "vector" file
   // The first free "novel-<tag>-<n>" (n counting from 0) instead of a name
-  // with a random part, so that a program's paths are the same in every run.
+  // with a random part, so that a program's paths are the same in every run
+  // that finds no other run's folder (a concurrent or aborted one) there:
+  // scripts/fuzz.sh --ci gives each fuzzer an empty /dev/shm of its own.
   bool sameNameEachRun = false;
 };
 

@@ -202,6 +202,12 @@ std::string NativePathFromFull(const char16_t* fullPath);
 // How often the listing of a folder (an absolute native path) has been read
 // to find a name whatever its case; an observation point for tests.
 long FolderListingReads(const std::string& nativeFolder);
+// True when a listing of the folder read now would be kept for later lookups:
+// the folder's last change lies further back than its time stamps can tell a
+// later change apart (a few hundredths of a second where they count
+// nanoseconds). Tests and the fuzz harness wait for it before they rely on
+// kept listings.
+bool FolderListingWouldBeKept(const std::string& nativeFolder);
 // The native path of an existing file whose path components equal those of
 // `nativePath` (UTF-8, relative to the working directory or absolute)
 // regardless of ASCII case, for content the game opens itself (route
