@@ -3,8 +3,6 @@
 // then looks up, lists, searches and reads their files. A file is opened
 // only when its stated size is at most 64 KB, and each input reads at most
 // 512 KB in all, so that no input costs more than a few milliseconds.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "input_file.h"
 #include "content/archive.h"
 #include "core/codepage.h"
 
@@ -128,38 +127,6 @@ void Exercise(Archive* a, Depth depth) {
   GetArchiveFileLocation(a, 65001, "a.png", &position, &size);
 }
 
-// The archive file: an in-memory file rewritten for every input (a file in
-// the temporary folder where the host has none).
-const std::string& ArchivePath(int* fd) {
-  static int file = -1;
-  static std::string path;
-  if (file < 0) {
-    file = memfd_create("fuzz_archive", MFD_CLOEXEC);
-    if (file >= 0) {
-      path = "/proc/self/fd/" + std::to_string(file);
-    } else {
-      char name[] = "/tmp/fuzz_archive_XXXXXX";
-      file = mkstemp(name);
-      path = name;
-    }
-  }
-  *fd = file;
-  return path;
-}
-
-bool WriteArchiveFile(const std::uint8_t* data, std::size_t size, std::string* path) {
-  int fd = -1;
-  *path = ArchivePath(&fd);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -180,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // and read through the file layer): it is opened when its image opened
   // from memory, and for short inputs, which end in the header reads.
   std::string path;
-  if ((opened || size <= 64) && WriteArchiveFile(data, size, &path)) {
+  if ((opened || size <= 64) && fuzz_input::WriteInputFile("fuzz_archive", data, size, &path)) {
     std::u16string wide = core::Utf8ToUtf16(path);
     Archive a{};
     if (OpenArchiveFromFile(&a, wide.c_str(), nullptr) == 0) {

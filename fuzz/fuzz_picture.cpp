@@ -13,13 +13,12 @@
 // files to SDL_image, whose readers of other kinds are not made for damaged
 // files.
 #include <SDL.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "input_file.h"
 #include "content/file_access.h"
 #include "core/log.h"
 #include "kit/kit.h"
@@ -34,39 +33,6 @@ void* CappedCalloc(std::size_t count, std::size_t bytes) {
   return count != 0 && bytes > kMaxAllocation / count ? nullptr : std::calloc(count, bytes);
 }
 void* CappedRealloc(void* p, std::size_t bytes) { return bytes > kMaxAllocation ? nullptr : std::realloc(p, bytes); }
-
-// The picture file: an in-memory file rewritten for every input (a file in
-// the temporary folder where the host has none). Its name is the same in
-// every run.
-const std::string& PicturePath(int* fd) {
-  static int file = -1;
-  static std::string path;
-  if (file < 0) {
-    file = memfd_create("fuzz_picture", MFD_CLOEXEC);
-    if (file >= 0) {
-      path = "/proc/self/fd/" + std::to_string(file);
-    } else {
-      char name[] = "/tmp/fuzz_picture_XXXXXX";
-      file = mkstemp(name);
-      path = name;
-    }
-  }
-  *fd = file;
-  return path;
-}
-
-bool WritePictureFile(const std::uint8_t* data, std::size_t size, std::string* path) {
-  int fd = -1;
-  *path = PicturePath(&fd);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void Check(bool holds) {
   if (!holds) __builtin_trap();
@@ -84,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string path;
-  if (!WritePictureFile(data, size, &path)) return 0;
+  if (!fuzz_input::WriteInputFile("fuzz_picture", data, size, &path)) return 0;
   SetGraphDecodeDeferred(0);
   const int now = LoadGraphFile(path.c_str(), 0);
   SetGraphDecodeDeferred(1);

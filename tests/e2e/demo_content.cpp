@@ -1,6 +1,7 @@
 #include "demo_content.h"
 
 #include <memory>
+#include <vector>
 
 #include "content_builder.h"
 #include "media_fixtures.h"
@@ -43,6 +44,13 @@ bool CopyContentInto(const fs::path& content, const game_fixture::GameDir& dir) 
   fs::copy(content, dir.path(),
            fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
   return !ec;
+}
+
+int MafLine(const std::string& text) {
+  const std::vector<std::string> maf = make_content::RouteScript("maf");
+  for (std::size_t i = 0; i < maf.size(); ++i)
+    if (maf[i].find(text) != std::string::npos) return static_cast<int>(i);
+  return -1;
 }
 
 }  // namespace e2e

@@ -17,4 +17,7 @@ const std::filesystem::path& DemoContent(bool plain, std::string* error = nullpt
 // Copies the demo content into dir (its databases are replaced).
 bool CopyContentInto(const std::filesystem::path& content, const game_fixture::GameDir& dir);
 
+// The index of the demo route's first line holding this text; -1 if none.
+int MafLine(const std::string& text);
+
 }  // namespace e2e

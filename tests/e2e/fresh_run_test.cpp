@@ -33,13 +33,6 @@ namespace fs = std::filesystem;
 constexpr int kStartX = 1498 * 2 / 3, kStartY = 527 * 2 / 3;   // the title's Start item
 constexpr int kRestX = 700, kRestY = 450;                        // outside the guard box
 
-int MafLine(const std::string& text) {
-  const std::vector<std::string> maf = make_content::RouteScript("maf");
-  for (std::size_t i = 0; i < maf.size(); ++i)
-    if (maf[i].find(text) != std::string::npos) return static_cast<int>(i);
-  return -1;
-}
-
 // One run: '@' on the title (quickReturn) or Start, the opening movie
 // clicked away, a click every 25 story frames, until `stop` holds in the
 // story.
@@ -104,7 +97,7 @@ TEST(FreshRun, AGameRunAfterAResumeReplayStartsItsStory) {
   // the choice; the replay runs the choice and stops at the side route's
   // "@@nescript", so the story is left waiting for a row and a click.
   std::string record(kResumeRecordBytes, '\0');
-  const int line = MafLine("@@label main_route");
+  const int line = e2e::MafLine("@@label main_route");
   std::memcpy(&record[0], &line, 4);
   const std::string script = "./script/maf.rvk5";
   record.replace(kResumeScriptOffset, script.size(), script);
@@ -118,7 +111,7 @@ TEST(FreshRun, AGameRunAfterAResumeReplayStartsItsStory) {
   // The run after it: Start, the opening movie, and the story clicked on to
   // Kai's first message, shown whole and waiting with the hangar, Mina, Kai
   // and the morning music.
-  const int kaiLine = MafLine("緊張なんてしてない");
+  const int kaiLine = e2e::MafLine("緊張なんてしてない");
   std::vector<std::pair<int, int>> shown;   // image id and picture width of each shown sprite
   Player player(false, [&] {
     if (scriptState.currentLine != kaiLine + 1 || waitForClick != 1 || !textComplete) return false;

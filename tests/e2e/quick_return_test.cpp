@@ -71,14 +71,6 @@ Shown TakeShown() {
   return s;
 }
 
-// The demo route's line with this text.
-int MafLine(const std::string& text) {
-  const std::vector<std::string> maf = make_content::RouteScript("maf");
-  for (std::size_t i = 0; i < maf.size(); ++i)
-    if (maf[i].find(text) != std::string::npos) return static_cast<int>(i);
-  return -1;
-}
-
 // A player for one run: Start on the title (first run only), the opening
 // movie clicked away, clicks through the story until the message of
 // `quickLine` is shown, then '@'; on the title '@' again; in the story
@@ -170,7 +162,7 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToTheMessageLeftInThisRunAndTheNext) {
   ASSERT_FALSE(content.empty()) << error;
   game_fixture::GameDir dir("e2e_quick_return");
   ASSERT_TRUE(e2e::CopyContentInto(content, dir));
-  const int line = MafLine("緊張なんてしてない");
+  const int line = e2e::MafLine("緊張なんてしてない");
   ASSERT_GT(line, 0);
 
   Player first(true, line);

@@ -44,61 +44,9 @@ inline constexpr char kCgB[] = "08/cgB.png";              // blue
 // Puts every global of the three areas (and the few it reads) back to its
 // start value.
 inline void ResetAreaGlobals() {
-  std::memset(charaImages, 0, sizeof charaImages);
-  std::memset(spriteSlots, 0, sizeof spriteSlots);
-  std::memset(spriteOrgX, 0, sizeof spriteOrgX);
-  std::memset(spriteOrgY, 0, sizeof spriteOrgY);
-  spriteCount = 0;
-  allLeave = false;
-  quakeSwings = 2;
-  quakeStep = 50;
-  quakeCount = 0;
-  fallFrame = 0;
-  fallSpeed = 0;
-  blinkCount = 0;
-  blinkStep = 0;
-  blinkOffset = 0;
-  zoomFactor = 1;
-  bobStep = 30;
-  stageImagesPending = true;
-
-  overlayEffect = 0;
-  pastFlag = blueFlag = runFlag = false;
-  transitionMode = 1;
-  transitionPicture = 0;
-  transitionCover = -1;
-  transitionName[0] = '\0';
-  transitionFrames = 0;
-  transitionFrame = 0;
-  transitionOffsetX = transitionOffsetY = 0;
-  transitionStartTime = 0;
-  transitionDone = false;
-  timePassedOn = false;
-  timePassedName[0] = '\0';
-  timePassedPhase = 0;
-  timePassedSweep = timePassedStart = 0;
-  timePassedCircle = 0;
-  flashAlpha = 0;
-  flashStep = 10;
-  bloodImageAlpha = 255;
-  runFrame = 0;
-  runSwitchTime = 0;
-  pastFilterImage = bloodImage = blueFilterImage = 0;
-  runLinesImages[0] = runLinesImages[1] = 0;
-  std::memset(cgLayers, 0, sizeof cgLayers);
-  cgCurrentLayer = 0;
-  cgOverlayOn = false;
-
-  battleState = BattleState{};
-  armourHudOn = false;
-  alertStep = 5;
-  hudImagesPending = true;
-  blackFilterImage = cutInAltImage = 0;
-  shotsLeft = 0;
-  shotPaused = false;
-  shotPauseStart = 0;
-  std::memset(shotWaits, 0, sizeof shotWaits);
-  shotSound = -1;
+  ResetStageState();
+  ResetEffectsState();
+  ResetCockpitState();
 
   scriptWait = false;
   replaying = false;
