@@ -346,6 +346,20 @@ TEST_F(ScreensTest, SettingsClosingsThatStoreNothing) {
   }
 }
 
+// The row holds this window size, and the program runs in it (full screen
+// for 3, as a start with it does).
+bool StartWithStoredWindowSize(int storedSize) {
+  if (!Dir().Exec("UPDATE t_parameter SET window_size = " + std::to_string(storedSize))) return false;
+  windowSizeSetting = storedSize;
+  if (storedSize == 3) {
+    fullScreen = true;
+    SetScreenMode(1920, 1080, 32, 60);
+    SetWindowedMode(0);
+    game_env::SetScreenScale(1920, 1080);
+  }
+  return true;
+}
+
 // Every closing that applies the stored row puts its window mode in force
 // too, so a later visit starts from what the row says.
 TEST_F(ScreensTest, SettingsClosingPutsTheStoredWindowModeInForce) {
@@ -380,14 +394,7 @@ TEST_F(ScreensTest, SettingsClosingPutsTheStoredWindowModeInForce) {
   };
   for (Case& c : cases) {
     ResetAll();
-    ASSERT_TRUE(Dir().Exec("UPDATE t_parameter SET window_size = " + std::to_string(c.storedSize)));
-    windowSizeSetting = c.storedSize;
-    if (c.storedSize == 3) {
-      fullScreen = true;
-      SetScreenMode(1920, 1080, 32, 60);
-      SetWindowedMode(0);
-      game_env::SetScreenScale(1920, 1080);
-    }
+    ASSERT_TRUE(StartWithStoredWindowSize(c.storedSize));
     for (Clicks& clicks : c.visits) {
       kit::test::ResetTestMode();
       returnScene = kSceneStory;
@@ -423,14 +430,7 @@ TEST_F(ScreensTest, TheTitleAfterAnEscapedSettingsScreenPutsTheStoredWindowModeI
   const auto configItem = ClickAt(1498, 757);
   for (const Case& c : cases) {
     ResetAll();
-    ASSERT_TRUE(Dir().Exec("UPDATE t_parameter SET window_size = " + std::to_string(c.storedSize)));
-    windowSizeSetting = c.storedSize;
-    if (c.storedSize == 3) {
-      fullScreen = true;
-      SetScreenMode(1920, 1080, 32, 60);
-      SetWindowedMode(0);
-      game_env::SetScreenScale(1920, 1080);
-    }
+    ASSERT_TRUE(StartWithStoredWindowSize(c.storedSize));
     returnScene = kSceneTitle;
     currentScene = kSceneConfig;
     bool escaped = false;
