@@ -265,6 +265,8 @@ void RestoreEffectFlags(sqlite3* db, int slot) {
 // The replay of the record in resumeRecord, with replaying set: its script up
 // to its line, the last message shown whole, then the record emptied.
 void ReplayResumeRecord() {
+  replaying = true;
+  SetViewpoint(0);
   GamePrint("セーブデータを読み込んでみようか\n");
   GamePrint("行数は%d ファイルパスは%s\n", resumeRecord.line, SjisForPrint(resumeRecord.scriptName));
   GamePrint("キャラ名：%s %s\n", SjisForPrint(resumeRecord.name), SjisForPrint(resumeRecord.message));
@@ -408,8 +410,6 @@ bool ResumeFromSaveFile() {
     GamePrint("セーブファイルを開けなかったみたいだ...\n");
     return false;
   }
-  replaying = true;
-  SetViewpoint(0);
 
   unsigned char record[kResumeRecordBytes];
   const std::size_t got = std::fread(record, 1, sizeof record, file);
@@ -421,8 +421,6 @@ bool ResumeFromSaveFile() {
 
 bool ResumeStory() {
   if (!resumeUnwritten) return ResumeFromSaveFile();
-  replaying = true;
-  SetViewpoint(0);
   resumeRecord.line = unwrittenResume.line;
   CopyBounded(resumeRecord.scriptName, unwrittenResume.scriptName);
   CopyBounded(resumeRecord.name, unwrittenResume.name);
