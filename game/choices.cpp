@@ -14,6 +14,7 @@ int choiceCount = 0;
 GraphHandle choiceImages[2][3] = {};
 int choiceDisplayArmed = 0;
 int choiceRowCount = 0;
+bool choiceButtonUpSeen = false;
 bool choiceImagesLoaded = false;
 GraphHandle choiceRowImages[3] = {};
 char choiceRowTexts[4][100] = {};
@@ -27,6 +28,7 @@ void ResetChoiceState() {
   std::memset(choiceImages, 0, sizeof choiceImages);
   choiceDisplayArmed = 0;
   choiceRowCount = 0;
+  choiceButtonUpSeen = false;
   choiceImagesLoaded = false;
   std::memset(choiceRowImages, 0, sizeof choiceRowImages);
   std::memset(choiceRowTexts, 0, sizeof choiceRowTexts);
@@ -84,7 +86,14 @@ void DrawChoices() {
 }
 
 int PollChoiceClick() {
-  if (choiceDisplayArmed == 0 || (GetMouseButtons() & 1) == 0) return 0;
+  if (choiceDisplayArmed == 0) return 0;
+  if ((GetMouseButtons() & 1) == 0) {
+    choiceButtonUpSeen = true;
+    return 0;
+  }
+  // One press acts once: the click that ended the message before the choice,
+  // chose the slot that was loaded or picked a row is not a new pick.
+  if (!choiceButtonUpSeen) return 0;
   int x = 0, y = 0;
   GetMousePosition(&x, &y);
   for (int row = 1; row <= choiceRowCount && row <= 3; ++row) {
@@ -110,6 +119,7 @@ void ArmChoiceDisplay() {
     }
   }
   choiceDisplayArmed = 1;
+  choiceButtonUpSeen = (GetMouseButtons() & 1) == 0;
 }
 
 void HandleChoicePoll() {
@@ -120,6 +130,8 @@ void HandleChoicePoll() {
   if (line == -1) {
     GamePrint("スクリプトエラー；条件分岐のラベルが間違っているよ(%d 行目 %s )\n", line,
               SjisForPrint(label));
+    // The story cannot go on there: the rows stay for another pick.
+    ArmChoiceDisplay();
     return;
   }
   scriptState.currentLine = line;

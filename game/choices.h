@@ -16,6 +16,9 @@ extern int choiceCount;          // choices stored by the last "@@select"
 extern GraphHandle choiceImages[2][3];
 extern int choiceDisplayArmed;
 extern int choiceRowCount;       // rows 1..choiceRowCount show a choice and take clicks
+// The left button has been seen up since the rows were armed: only a press
+// that begins while they are shown picks a row.
+extern bool choiceButtonUpSeen;
 extern bool choiceImagesLoaded;
 extern GraphHandle choiceRowImages[3];
 extern char choiceRowTexts[4][100];
@@ -23,12 +26,15 @@ extern ColourValue choiceTextColour;
 
 void LoadChoiceImages();
 void DrawChoices();
-// 0, or the clicked row 1..3 (the display is then cleared and disarmed).
+// 0, or the clicked row 1..3 (the display is then cleared and disarmed). A
+// button held since before the rows were armed picks nothing until it has
+// been released.
 int PollChoiceClick();
 // Fills the rows from choices and arms the display ("@@select").
 void ArmChoiceDisplay();
 // The story loop's step while choicePending: a clicked row moves currentLine
-// to its label.
+// to its label; a row whose label is missing is reported and the rows stay
+// for another pick.
 void HandleChoicePoll();
 // The choice is no longer asked (the story was left, or starts or goes on
 // elsewhere): nothing pending, the display disarmed and its rows emptied.

@@ -317,8 +317,9 @@ int RunGotoCommand(ScriptState* state) {
     state->currentLine = line;
     return 1;
   }
+  // The story goes on with the next line: starting it again would only come
+  // back here.
   GamePrint("スクリプトエラー：指定したラベルが見つからなかったよ(%d 行目)\n", state->currentLine);
-  state->currentLine = 0;
   return 0;
 }
 

@@ -99,6 +99,20 @@ int LineAfter(int saved) {
   return saved + 1;
 }
 
+// A save made while a choice was shown holds its "@@select" line: the story
+// had run it and was waiting on its rows. The choice is asked again over the
+// restored message, as the save found it (no click wait), and the story goes
+// on at the row the player picks. Any other line is left as it is.
+void AskSavedChoiceAgain(ScriptState* state, int saved) {
+  if (!IsScriptLine(*state, saved)) return;
+  SplitLine(state->lines[saved], fieldTokens, ",", 1);
+  if (!ScriptFieldIs(0, "@@select")) return;
+  state->currentLine = saved;
+  ExecuteScriptLine(state->lines[saved], state);
+  state->currentLine = saved + 1;
+  if (choicePending == 1) waitForClick = 0;
+}
+
 void PutLittleEndian(unsigned char* out, int value) {
   const auto bits = static_cast<unsigned>(value);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
@@ -302,7 +316,8 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   timePassedOn = false;
   spriteCount = 0;
   // The slot goes on from its own line: a choice shown before the load is
-  // not asked any more (the story shows it again when it reaches it).
+  // not asked any more (the story shows it again when it reaches it), unless
+  // the slot was saved at that choice (asked again at the end).
   CancelChoice();
 
   sqlite3* db = nullptr;
@@ -343,7 +358,8 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   char scriptPath[kScriptLineSize];
   ColumnTextUtf16ToSjis(st, kColScript, scriptPath, sizeof scriptPath);
   LoadScript(scriptPath, state);
-  state->currentLine = LineAfter(ColumnInt(st, kColLine));
+  const int savedLine = ColumnInt(st, kColLine);
+  state->currentLine = LineAfter(savedLine);
   char name[21];
   ColumnTextUtf16ToSjis(st, kColName, name, sizeof name);
   char lines[3][kMessageLineSize];
@@ -402,6 +418,7 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   RestoreEffectFlags(db, slot);
   waitForClick = 1;
   CloseGameDatabase(db);
+  AskSavedChoiceAgain(state, savedLine);
 }
 
 bool ResumeFromSaveFile() {

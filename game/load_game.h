@@ -28,7 +28,8 @@ inline constexpr int kResumeScriptOffset = 4;
 inline constexpr int kResumeNameOffset = 2004;
 inline constexpr int kResumeMessageOffset = 2025;
 
-// Restores the story saved in slot 1..100.
+// Restores the story saved in slot 1..100. A slot saved while a choice was
+// shown (its line is that "@@select") shows the choice again.
 void LoadGameFromSlot(ScriptState* state, int slot);
 // Loads the resume file's script and replays it up to the record's line, or
 // up to where running forward cannot reach that line (see load_game.cpp).

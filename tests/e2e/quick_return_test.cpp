@@ -1,8 +1,8 @@
 // The quick return through the title. On the demo content: '@' in the story
 // at a known message, '@' on the title, and the story is back at that
 // message, in the same run and in a later run of the program. On small
-// routes: '@' held over several frames, a choice left by '@', and a resume
-// file that cannot be written.
+// routes: '@' held over several frames, a choice left by '@', a slot saved
+// at a choice, and a resume file that cannot be written.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -311,7 +311,7 @@ TEST(QuickReturn, AChoiceLeftByAtSignDoesNotHoldTheStoryAfterStartOrLoad) {
         "UPDATE t_save SET line = 1, name = 'mess', scriptName = './script/maf.rvk5' WHERE id = 1;"
         "UPDATE t_save_detail SET message = 'two' WHERE id = 1;"));
     std::filesystem::create_directories(dir.File("save"));
-    int phase = 0, rowClickedFrame = 0;
+    int phase = 0, choiceFrame = 0, rowClickedFrame = 0;
     int nextLineAfter = -1, lineAtEnd = -1;
     bool pendingAfter = true;
     std::string shownAfter, shownAtEnd;
@@ -338,13 +338,14 @@ TEST(QuickReturn, AChoiceLeftByAtSignDoesNotHoldTheStoryAfterStartOrLoad) {
             phase = 2;
           }
           return currentScene != kSceneStory || sceneFrames < 1500;
-        case 2:   // on to the choice, and its first row
-          if (choiceShown) {
+        case 2:   // on to the choice, and its first row once the click before is up
+          if (!choiceShown) {
+            ClickOnInStory(f, sceneFrames);
+            choiceFrame = sceneFrames;
+          } else if (sceneFrames == choiceFrame + 10) {
             f.Click(kChoiceX, kChoiceY);
             rowClickedFrame = sceneFrames;
             phase = 3;
-          } else {
-            ClickOnInStory(f, sceneFrames);
           }
           return sceneFrames < 3000;
         default:   // the row's label, then its message (the last line)
@@ -360,6 +361,106 @@ TEST(QuickReturn, AChoiceLeftByAtSignDoesNotHoldTheStoryAfterStartOrLoad) {
     EXPECT_EQ(phase, 3);
     EXPECT_EQ(lineAtEnd, 7);
     EXPECT_EQ(shownAtEnd, "east");
+  }
+}
+
+// A slot saved while a choice was shown asks that choice again when it is
+// loaded: from the story in the same run, from the title in a later run, and
+// after '@' and '@' again once it was loaded. The click that chose the slot
+// is still held over the first row when the story comes back and picks
+// nothing; a click on a row then leads to that row's branch alone.
+TEST(LoadAtAChoice, TheLoadedChoiceIsAskedAgainAndEachRowLeadsToItsBranch) {
+  enum Way { kFromStory, kFromTitle, kAtSignTwiceAfterTheLoad };
+  struct Row {
+    const char* name;
+    int y;
+    const char* branch;
+  };
+  const Row rows[] = {{"East", 250, "east"}, {"West", 350, "west"}};
+  constexpr int kPlaceTwoX = 400, kPlaceTwoY = 250;   // save and load place 2, over choice row 1
+  constexpr int kButtonX = 1035, kSaveButtonY = 575, kLoadButtonY = 613;   // the window's Save, Load
+  for (const Row& row : rows) {
+    game_fixture::GameDir dir("e2e_load_choice");
+    ASSERT_TRUE(dir.WriteScriptUtf8(
+        "script/maf.rvk5", {"@@message,one", "@@message,two", "@@select,East@@east,West@@west",
+                            "@@label west", "@@message,west", "@@label east", "@@message,east"}));
+    std::filesystem::create_directories(dir.File("save"));
+    for (Way way : {kFromStory, kFromTitle, kAtSignTwiceAfterTheLoad}) {
+      SCOPED_TRACE(std::string(row.name) + " way " + std::to_string(way));
+      enum Phase { kToChoice, kSaveThenLoad, kLoadScreen, kAtSignTwice, kAtSignOnTitle, kLoaded, kPicked };
+      int phase = way == kFromStory ? kToChoice : kLoadScreen;
+      int choiceFrame = 0, pickFrame = 0;
+      bool shownAtFirst = false, shownBeforePick = false;
+      int lineBeforePick = -1, waitBeforePick = -1;
+      std::vector<std::string> messages;   // each message the story shows after the load
+      PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+        const bool choiceShown = choicePending == 1 && choiceDisplayArmed != 0;
+        if (phase == kToChoice) {
+          if (currentScene == kSceneTitle && sceneFrames == 8) ClickStart(f);
+          if (currentScene != kSceneStory) return true;
+          if (!choiceShown) {
+            ClickOnInStory(f, sceneFrames);
+            choiceFrame = sceneFrames;
+          } else if (sceneFrames == choiceFrame + 40) {
+            f.Click(kButtonX, kSaveButtonY);
+            phase = kSaveThenLoad;
+          }
+          return true;
+        }
+        if (phase == kSaveThenLoad) {
+          if (currentScene == kSceneSave && sceneFrames == 8) f.Click(kPlaceTwoX, kPlaceTwoY);
+          if (currentScene == kSceneSave && sceneFrames == 20) f.SetButtons(2);   // back to the story
+          if (currentScene == kSceneStory && sceneFrames == 1) f.SetButtons(0);
+          if (currentScene == kSceneStory && sceneFrames == 40) {
+            f.Click(kButtonX, kLoadButtonY);
+            phase = kLoadScreen;
+          }
+          return true;
+        }
+        if (phase == kLoadScreen) {
+          if (currentScene == kSceneTitle && sceneFrames == 8) f.Click(kItemX, kLoadItemY);
+          if (currentScene == kSceneLoad && sceneFrames == 8) f.Click(kPlaceTwoX, kPlaceTwoY, 8);
+          if (currentScene != kSceneStory) return true;
+          phase = way == kAtSignTwiceAfterTheLoad ? kAtSignTwice : kLoaded;
+        }
+        if (phase == kAtSignTwice) {
+          if (sceneFrames == 40) {
+            f.Tap(kit::kKeyAt, 0);
+            phase = kAtSignOnTitle;
+          }
+          return true;
+        }
+        if (phase == kAtSignOnTitle) {
+          if (currentScene == kSceneTitle && sceneFrames == 8) f.Tap(kit::kKeyAt, 0);
+          if (currentScene != kSceneStory) return true;
+          phase = kLoaded;
+        }
+        if (messages.empty() || messages.back() != windowLines[0]) messages.push_back(windowLines[0]);
+        if (phase == kLoaded) {
+          if (sceneFrames == 1) shownAtFirst = choiceShown;
+          if (sceneFrames <= 20) f.SetMouse(kPlaceTwoX, kPlaceTwoY);   // the slot's click, held
+          if (sceneFrames == 40) {
+            shownBeforePick = choiceShown;
+            lineBeforePick = scriptState.currentLine;
+            waitBeforePick = waitForClick;
+            f.Click(900, row.y);
+            pickFrame = sceneFrames;
+            phase = kPicked;
+          }
+          return true;
+        }
+        return sceneFrames < pickFrame + 100;
+      });
+      EXPECT_EQ(phase, kPicked);
+      EXPECT_TRUE(shownAtFirst);
+      EXPECT_TRUE(shownBeforePick);
+      EXPECT_EQ(lineBeforePick, 3);
+      // Loaded, the message is shown as it was saved, with no click wait.
+      if (way != kAtSignTwiceAfterTheLoad) {
+        EXPECT_EQ(waitBeforePick, 0);
+      }
+      EXPECT_EQ(messages, (std::vector<std::string>{"two", row.branch}));
+    }
   }
 }
 

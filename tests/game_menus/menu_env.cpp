@@ -135,6 +135,10 @@ void ResetGlobals() {
   messageSpeed = 1;
   windowOpacityLevel = 5;
 
+  CancelChoice();
+  choiceCount = 0;
+  std::memset(choices, 0, sizeof choices);
+
   std::memset(spriteOrgX, 0, sizeof spriteOrgX);
   std::memset(spriteOrgY, 0, sizeof spriteOrgY);
   timePassedOn = false;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "backlog.h"
+#include "choices.h"
 #include "cockpit.h"
 #include "effects.h"
 #include "interpreter.h"
@@ -638,6 +639,49 @@ TEST_F(SaveLoadTest, ADamagedSavedLineStaysWithinTheScriptLimit) {
   }
 }
 
+// A save made while a choice is shown holds the "@@select" line (the story
+// has run it and waits on its rows). Loading such a slot asks the choice
+// again over the saved message, with no click wait, as the save found it;
+// a slot holding any other line goes on after it as before.
+TEST_F(SaveLoadTest, ASlotSavedAtAChoiceAsksItAgain) {
+  ASSERT_TRUE(Dir().WriteScriptUtf8(
+      "script/choice.rvk5", {"@@message,one", "@@message,two", "@@select,East@@east,West@@west",
+                             "@@label west", "@@message,west", "@@label east", "@@message,east"}));
+  ASSERT_EQ(LoadScript("./script/choice.rvk5", &scriptState), 0);
+  for (int line = 0; line <= 2; ++line) {
+    scriptState.currentLine = line;
+    ExecuteScriptLine(scriptState.lines[line], &scriptState);
+  }
+  scriptState.currentLine = 3;
+  ASSERT_EQ(choicePending, 1);
+  SaveGameToSlot(4);
+  ASSERT_EQ(Int("SELECT line FROM t_save WHERE id = 4"), 2);
+
+  struct Case {
+    int slot;
+    int storedLine;   // -1: as the save above stored it
+    bool asked;
+    int currentLine;
+  } cases[] = {{4, -1, true, 3}, {5, 2, true, 3}, {5, 1, false, 2}, {5, 4, false, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storedLine);
+    if (c.storedLine >= 0) {
+      ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = " + std::to_string(c.storedLine) +
+                             ", name = 'mess', scriptName = './script/choice.rvk5' WHERE id = 5;"
+                             "UPDATE t_save_detail SET message = 'two' WHERE id = 5;"));
+    }
+    ResetGlobals();
+    LoadGameFromSlot(&scriptState, c.slot);
+    EXPECT_EQ(scriptState.currentLine, c.currentLine);
+    EXPECT_STREQ(windowLines[0], "two");
+    EXPECT_EQ(typeCharIndex, lastLineLength);
+    EXPECT_EQ(choicePending, c.asked ? 1 : 0);
+    EXPECT_EQ(choiceDisplayArmed, c.asked ? 1 : 0);
+    EXPECT_STREQ(choiceRowTexts[1], c.asked ? "West" : "");
+    EXPECT_EQ(waitForClick, c.asked ? 0 : 1);
+  }
+}
+
 TEST_F(SaveLoadTest, AMissingSlotRowRestoresNothing) {
   ASSERT_TRUE(Dir().Exec("DELETE FROM t_usa WHERE sv_id = 5"));
   CopyBounded(windowLines[0], "kept?");
@@ -736,18 +780,21 @@ TEST_F(ResumeTest, TheReplayEndsAtTheRouteEndAScriptSwitchOrAfterOnePass) {
   ASSERT_TRUE(Dir().WriteScriptUtf8("script/branch.rvk5",
                                     {"@@message,before", "@@nescript,./script/side.rvk5", "@@message,after"}));
   ASSERT_TRUE(Dir().WriteScriptUtf8("script/side.rvk5", {"@@message,side", "@@end"}));
-  ASSERT_TRUE(Dir().WriteScriptUtf8("script/loop.rvk5", {"@@message,again", "@@goto,nowhere", "@@message,never"}));
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/loop.rvk5",
+                                    {"@@label top", "@@message,again", "@@goto,top", "@@message,never"}));
+  ASSERT_TRUE(Dir().WriteScriptUtf8("script/lost.rvk5", {"@@message,again", "@@goto,nowhere", "@@message,after"}));
   ASSERT_TRUE(Dir().WriteScriptUtf8("script/opening.rvk5", {"@@op", "@@message,after the movie"}));
   struct Case {
     const char* path;
     int line;
     int currentLine;   // the line the story runs next
     const char* shown;
-    int jumps;         // "@@goto" lines run
+    int jumps;         // "@@goto" lines whose label is missing
   } cases[] = {
       {"./script/ended.rvk5", 2, 1, "last", 0},        // "@@end" is left to the story
       {"./script/branch.rvk5", 77, 1, "before", 0},    // so is the switch to another script
-      {"./script/loop.rvk5", 77, 1, "again", 2},       // one pass: three lines run
+      {"./script/loop.rvk5", 77, 2, "again", 0},       // one pass: four lines run
+      {"./script/lost.rvk5", 77, 3, "after", 1},       // a missing label goes on below
       {"./script/opening.rvk5", 1, 2, "after the movie", 0},   // the movie is not shown again
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "message_window.h"
 #include "script.h"
+#include "story_input.h"
 #include "text.h"
 #include "script_env.h"
 
@@ -81,7 +82,7 @@ TEST_F(ChoicesTest, ClickedRowContinuesAtItsLabel) {
   HandleChoicePoll();   // no button: nothing
   EXPECT_EQ(choicePending, 1);
   SetMouse(800, 350);
-  SetButtons(1);   // held before the display was armed counts too
+  SetButtons(1);   // a press that begins while the rows are shown
   HandleChoicePoll();
   EXPECT_EQ(choicePending, 0);
   EXPECT_EQ(scriptState.currentLine, 1);   // the first "@@label west"
@@ -96,8 +97,56 @@ TEST_F(ChoicesTest, ClickedRowContinuesAtItsLabel) {
   HandleChoicePoll();
   EXPECT_TRUE(log.Contains("スクリプトエラー；条件分岐のラベルが間違っているよ(-1 行目 nowhere )"));
   EXPECT_EQ(choicePending, 1);
-  EXPECT_EQ(choiceDisplayArmed, 0);
+  EXPECT_EQ(choiceDisplayArmed, 1);   // the rows stay for another pick
   EXPECT_EQ(scriptState.currentLine, 0);
+}
+
+// One press acts once: a row is picked only by a press that begins while the
+// rows are shown. The click that ends the message before "@@select" is still
+// held (about 0.15 s) when the rows appear under the mouse; it picks nothing,
+// and the next click picks its own row.
+TEST_F(ChoicesTest, APressHeldWhenTheRowsAppearPicksNoRow) {
+  SetScript({"@@message,one$emp$emp", "@@select,East@@east,West@@west", "@@label west",
+             "@@message,west$emp$emp", "@@label east", "@@message,east$emp$emp"});
+  for (int i = 0; i < 10; ++i) PlayStoryFrame(800, 250, 0, 30);
+  ASSERT_EQ(waitForClick, 1);
+  ASSERT_TRUE(textComplete);
+  for (int i = 0; i < 5; ++i) PlayStoryFrame(800, 250, 1, 30);   // over row 1, East
+  EXPECT_EQ(choicePending, 1);
+  EXPECT_EQ(choiceDisplayArmed, 1);
+  EXPECT_EQ(scriptState.currentLine, 2);
+  PlayStoryFrame(800, 350, 0, 30);
+  PlayStoryFrame(800, 350, 1, 30);   // row 2, West
+  for (int i = 0; i < 3; ++i) PlayStoryFrame(800, 350, 0, 30);
+  EXPECT_EQ(choicePending, 0);
+  EXPECT_STREQ(windowLines[0], "west");
+}
+
+// A row whose label is missing keeps the choice open: each press on it
+// prints the diagnostic once, the rows stay shown and clickable, and a row
+// whose label exists then goes on.
+TEST_F(ChoicesTest, ARowWithAMissingLabelLetsThePlayerPickAgain) {
+  SetScript({"@@select,East@@east,Lost@@nowhere", "@@label east", "@@message,east$emp$emp"});
+  PlayStoryFrame(1500, 500, 0, 30);
+  ASSERT_EQ(choicePending, 1);
+  PrintLog log;
+  for (int press = 0; press < 2; ++press) {
+    for (int i = 0; i < 5; ++i) PlayStoryFrame(800, 350, 1, 30);   // row 2, held
+    PlayStoryFrame(800, 350, 0, 30);
+  }
+  EXPECT_EQ(log.Count("スクリプトエラー；条件分岐のラベルが間違っているよ(-1 行目 nowhere )\n"), 2);
+  EXPECT_EQ(choicePending, 1);
+  EXPECT_EQ(scriptState.currentLine, 1);
+  ClearScreen();
+  DrawChoices();
+  EXPECT_EQ(Pixel(320, 310), kChoiceColour);   // row 2 drawn, under the mouse
+  EXPECT_NEAR(Green(320, 210), 128, 2);        // row 1 drawn beside it
+
+  PlayStoryFrame(800, 250, 1, 30);   // row 1, East
+  for (int i = 0; i < 3; ++i) PlayStoryFrame(800, 250, 0, 30);
+  EXPECT_EQ(choicePending, 0);
+  EXPECT_EQ(choiceDisplayArmed, 0);
+  EXPECT_STREQ(windowLines[0], "east");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "backlog.h"
 #include "choices.h"
@@ -256,7 +257,7 @@ TEST_F(FlowTest, GotoMovesToTheLabel) {
       {"@@goto,one", 100, 50, false, 1, 1, 1},     // in the guard box: the click wait stays
       {"@@goto,one", -5, 50, false, 1, 1, 0},      // left of the window is outside
       {"@@goto,one", 1500, 500, true, 1, 1, 1},    // an effect holds the story
-      {"@@goto,nowhere", 1500, 500, false, 0, 0, 0},
+      {"@@goto,nowhere", 1500, 500, false, 0, 2, 0},   // the line after it runs next
   };
   for (const Case& c : cases) {
     waitForClick = 1;
@@ -268,6 +269,21 @@ TEST_F(FlowTest, GotoMovesToTheLabel) {
     EXPECT_EQ(waitForClick, c.waitForClickAfter) << c.line << " " << c.mouseX;
     EXPECT_EQ(log.Contains("指定したラベルが見つからなかったよ(2 行目)"), c.result == 0);
   }
+}
+
+// A jump to a label that is not there goes on with the line after it: the
+// lines before are not played again and the story does not loop.
+TEST_F(FlowTest, GotoToAMissingLabelGoesOnWithTheNextLine) {
+  SetScript({"@@message,one$emp$emp", "@@message,two$emp$emp", "@@goto,nowhere",
+             "@@message,three$emp$emp"});
+  PrintLog log;
+  EXPECT_LT(PlayStory(200), 200);
+  EXPECT_STREQ(windowLines[0], "three");
+  EXPECT_EQ(log.Count("スクリプトエラー：指定したラベルが見つからなかったよ(2 行目)\n"), 1);
+  std::vector<std::string> shown;   // the backlog, newest first
+  for (const BacklogEntry* e = backlogHead; e != nullptr && shown.size() < 20; e = e->older)
+    shown.push_back(e->lines[0]);
+  EXPECT_EQ(shown, (std::vector<std::string>{"three", "two", "one"}));
 }
 
 TEST_F(FlowTest, SelectStoresChoicesAndArmsTheDisplay) {

@@ -135,19 +135,22 @@ void SetButtons(int buttons) {
 int PlayStory(int maxFrames) {
   for (int frame = 0; frame < maxFrames; ++frame) {
     if (scriptState.currentLine >= scriptState.lineCount) return frame;
-    const int buttons = frame % 2;
-    kit::test::SetFrameHook([buttons](kit::test::Frame& f) {
-      f.SetMouse(640, 400);
-      f.SetButtons(buttons);
-      f.SetWindowActive(true);
-    });
-    PumpWindowMessages();
-    kit::test::SetFrameHook(nullptr);
-    RunStoryFrame();
-    DrawGameScreen();
-    kit::test::AdvanceClock(300);
+    PlayStoryFrame(640, 400, frame % 2, 300);
   }
   return maxFrames;
+}
+
+void PlayStoryFrame(int x, int y, int buttons, int clockMs) {
+  kit::test::SetFrameHook([x, y, buttons](kit::test::Frame& f) {
+    f.SetMouse(x, y);
+    f.SetButtons(buttons);
+    f.SetWindowActive(true);
+  });
+  PumpWindowMessages();
+  kit::test::SetFrameHook(nullptr);
+  RunStoryFrame();
+  DrawGameScreen();
+  kit::test::AdvanceClock(clockMs);
 }
 
 void ClearScreen() {

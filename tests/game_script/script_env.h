@@ -50,6 +50,9 @@ void SetButtons(int buttons);
 // frame), the story block, then the drawing; the clock moves 300 ms a frame.
 // Stops once the script has run its last line. Returns the frames played.
 int PlayStory(int maxFrames);
+// One such frame with the mouse at (x, y) and these buttons held, the clock
+// then moved by clockMs.
+void PlayStoryFrame(int x, int y, int buttons, int clockMs);
 
 // The back screen cleared to black, and a pixel of it (0xAARRGGBB).
 void ClearScreen();
