@@ -44,6 +44,7 @@ constexpr char kVisibleNodeUpdate[] =
 constexpr char kSaveUpdate[] =
     "UPDATE t_save SET name = ?, message = ?, month = ?, day = ?, line = ?, scriptName = ?, "
     "Screen = ?, savedYmd = ? WHERE id = ?";
+constexpr char kProgressQuery[] = "SELECT currentLine FROM t_scenario WHERE scriptName =  ?";
 constexpr char kProgressUpdate[] = "UPDATE t_scenario SET currentLine = ? where scriptName = ?;";
 constexpr char kEffectUpdate[] = "UPDATE t_effect SET (dash, past, blue) =  ( ?, ?, ?) WHERE svId = ? ;";
 
@@ -273,10 +274,22 @@ bool SaveNodes(sqlite3* db, int slot) {
   return ok;
 }
 
-// The read progress, raised while the line is above the value read when the
-// script was loaded. A script without a t_scenario row keeps none.
+// The read progress: the stored row is raised to the line and never lowered.
+// It is read inside the save's transaction, not taken from readProgressLine
+// (the value read when the script was loaded, which stays as it is for the
+// run): after a jump back in the script a save keeps the furthest line that
+// an earlier save stored. A script without a t_scenario row keeps none.
 bool SaveReadProgress(sqlite3* db) {
-  if (scriptState.currentLine <= readProgressLine) return true;
+  sqlite3_stmt* query = Prepare(db, kProgressQuery);
+  BindSjisText(query, 1, scriptState.name);
+  const int read = Step(query);
+  const int stored = ColumnInt(query, 0);
+  FinalizeStatement(query);
+  if (read != kStepRow && read != kStepDone) {
+    GamePrint("そもそもの原因はここだったんだね\n");
+    return false;
+  }
+  if (scriptState.currentLine <= stored) return true;
   sqlite3_stmt* st = Prepare(db, kProgressUpdate);
   BindInt(st, 1, scriptState.currentLine);
   BindSjisText(st, 2, scriptState.name);
@@ -342,10 +355,13 @@ bool StagePicture(sqlite3* db, int slot, const char* thumbnail, char* pending,
   if (*picture) return true;
   std::FILE* marker = std::fopen(pending, "wb");
   if (marker != nullptr && std::fclose(marker) == 0) return true;
+  const int writeError = errno;
   pending[0] = '\0';
   struct stat older {};
   if (stat(thumbnail, &older) != 0) return true;
   PrintPictureNotWritten(thumbnail);
+  // Nothing is saved: the number is the file error of the write.
+  GamePrint("セーブ失敗したみたいだ    %d\n", writeError);
   return false;
 }
 
@@ -373,6 +389,24 @@ bool WriteSlotRows(sqlite3* db, int slot, int line, const char* thumbnail, const
   pending[0] = '\0';
   Exec(db, "ROLLBACK");
   return false;
+}
+
+// Whether a slot can hold the story at `line` (the line whose message is on
+// screen) so that a load goes on from it: a script with lines must be loaded
+// (a load whose script file was missing leaves none, and a slot without a
+// script name cannot be continued), and the line must not be 0, which marks
+// an empty slot on the save and load screens: a save at the script's first
+// line could not be told from none, nor loaded. The reason is printed.
+bool StoryCanGoOnFrom(int line) {
+  if (scriptState.lineCount < 1 || scriptState.name[0] == '\0') {
+    GamePrint("続きのスクリプトが読み込まれていないから、セーブはできないよ\n");
+    return false;
+  }
+  if (line == 0) {
+    GamePrint("最初の行のままだと空きスロットになっちゃうから、セーブはできないよ\n");
+    return false;
+  }
+  return true;
 }
 
 struct PendingFile {
@@ -441,13 +475,21 @@ bool SaveGameToSlot(int slot) {
     return true;
   }
 
+  const int line = scriptState.currentLine - 1;
+  if (!StoryCanGoOnFrom(line)) {
+    // Refused before anything is written: the number is no database error.
+    GamePrint("セーブ失敗したみたいだ    %d\n", SQLITE_OK);
+    BeforeSaveStep();
+    CloseGameDatabase(db);
+    return false;
+  }
+
   char thumbnail[64];
   MakeThumbnailPath(thumbnail, sizeof thumbnail, slot);
   // What an earlier save of the slot left pending goes first, so that only
   // this save's picture can be pending once its rows are committed.
   SettlePendingThumbnail(db, slot);
 
-  const int line = scriptState.currentLine - 1;
   char pending[96];
   bool picture = false;
   const bool saved = WriteSlotRows(db, slot, line, thumbnail, date, pending, sizeof pending, &picture);

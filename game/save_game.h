@@ -6,14 +6,17 @@
 struct sqlite3;
 
 // A slot 1..100 is written whole or not at all: its rows and the read
-// progress in one transaction, its thumbnail with them (below); only then do
-// the shown page's record and picture take the save. False when nothing was
-// saved (the failure is printed). A save whose picture cannot be written is
-// still made (its rows are the save): the failure is printed with the
-// thumbnail's file name, the slot keeps no picture of an older save, and its
-// place shows the no-picture image; only where an older picture could stay
-// beside the new rows (a save folder that cannot be written) is nothing
-// saved. Slot 0 fills resumeRecord only.
+// progress (which a save only raises) in one transaction, its thumbnail with
+// them (below); only then do the shown page's record and picture take the
+// save. False when nothing was saved (the failure is printed). A story that
+// no load could continue is refused: no script loaded, or the script's first
+// line (the stored line would be 0, which marks an empty slot). A save whose
+// picture cannot be written is still made (its rows are the save): the
+// failure is printed with the thumbnail's file name, the slot keeps no
+// picture of an older save, and its place shows the no-picture image; only
+// where an older picture could stay beside the new rows (a save folder that
+// cannot be written) is nothing saved, and the save's failure is printed too.
+// Slot 0 fills resumeRecord only.
 //
 // The thumbnail: before the commit the screen picture is copied beside the
 // slot's thumbnail as "./save/save<n>.png." followed by 16 hex digits of a

@@ -118,9 +118,54 @@ class SaveLoadTest : public MenuTest {
     return stray;
   }
 
+  // Puts an empty folder where a save of the story as it stands into `slot`
+  // puts its picture before the commit, so that the file cannot be written
+  // there, as in a save folder that takes no file. That name follows from the
+  // rows the save writes: a child process makes the same save up to its
+  // commit and ends, leaving its picture there (and its rows uncommitted).
+  static std::filesystem::path PutAFolderWhereThePictureGoes(int slot);
+
   static std::string Text(const std::string& sql) { return Dir().QueryText(sql); }
   static long long Int(const std::string& sql) { return Dir().QueryInt(sql); }
 };
+
+std::string g_pictureStem;   // "save<n>.png." of the slot being saved
+
+// The files in save/ whose names begin with g_pictureStem.
+std::vector<std::filesystem::path> PicturesBesideTheThumbnail() {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(Dir().File("save")))
+    if (entry.path().filename().string().rfind(g_pictureStem, 0) == 0) found.push_back(entry.path());
+  return found;
+}
+
+void EndOnceThePictureIsWritten() {
+  if (!PicturesBesideTheThumbnail().empty()) _exit(0);
+}
+
+std::filesystem::path SaveLoadTest::PutAFolderWhereThePictureGoes(int slot) {
+  g_pictureStem = "save" + std::to_string(slot) + ".png.";
+  EXPECT_TRUE(PicturesBesideTheThumbnail().empty());
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    saveStepHook = EndOnceThePictureIsWritten;
+    SaveGameToSlot(slot);
+    _exit(1);   // the save ended before its picture was written
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<std::filesystem::path> pictures = PicturesBesideTheThumbnail();
+  if (pictures.size() != 1) {
+    ADD_FAILURE() << pictures.size() << " pictures";
+    return {};
+  }
+  std::filesystem::remove(pictures[0]);
+  std::filesystem::create_directory(pictures[0]);
+  return pictures[0];
+}
 
 bool SameRecord(const SaveRecord& a, const SaveRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -255,19 +300,23 @@ TEST_F(SaveLoadTest, SavedLinesAndCentreModeOffStoreWhatLoadingReadsBack) {
   EXPECT_FALSE(rubyFlag);
 }
 
-// A save that fails at any step, including its commit, writes nothing: the
-// slot's rows, its thumbnail file, the page record and the shown picture are
-// those of the save before it.
+// A save that fails at any step, including its commit, or that is refused
+// (a story no load could continue, a picture that could not be written while
+// an older one would stay beside the new rows), writes nothing: the slot's
+// rows, its thumbnail file, the page record and the shown picture are those
+// of the save before it, and the failure is printed.
 TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
   auto failOn = [](const char* table) {
     return std::string("CREATE TRIGGER fail BEFORE UPDATE ON ") + table +
            " BEGIN SELECT RAISE(ABORT, 'disk full'); END;";
   };
+  std::filesystem::path inTheWay;   // a folder a case puts where a file must be written
   struct Case {
     std::string name;
     std::string damage;        // run on the database after the first save
     bool holdReader = false;   // another connection reads while the save commits
     const char* message;
+    std::function<void()> then = nullptr;   // after the story changed, before the save
   } cases[] = {
       {"t_save fails", failOn("t_save"), false, "セーブ失敗したみたいだ    19\n"},
       {"t_save row missing", "DELETE FROM t_save WHERE id = 4", false, "セーブ失敗したみたいだ    101\n"},
@@ -278,6 +327,24 @@ TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
       {"t_scenario fails", failOn("t_scenario"), false, "そもそもの原因はここだったんだね"},
       {"t_effect row missing", "DELETE FROM t_effect WHERE svId = 4", false, "急ぎで作るからこんなことになるんだ"},
       {"commit refused", "", true, "セーブ失敗したみたいだ    5\n"},
+      // The first line's message: line 0 would mark the slot empty.
+      {"at the script's first line", "", false, "セーブ失敗したみたいだ    0\n",
+       [] {
+         scriptState.currentLine = 0;
+         ASSERT_TRUE(RunScriptStep());
+         ASSERT_STREQ(windowLines[0], "text 0");
+       }},
+      // Slot 9 names a script that is gone: its load leaves no lines.
+      {"no script loaded", "UPDATE t_save SET line = 3, scriptName = './script/gone.rvk5' WHERE id = 9",
+       false, "セーブ失敗したみたいだ    0\n",
+       [] {
+         LoadGameFromSlot(&scriptState, 9);
+         ASSERT_EQ(scriptState.lineCount, 0);
+       }},
+      // The save folder takes no file while the older picture is there.
+      {"picture not written beside the older one", "", false,
+       "サムネイルを書けなかったみたいだ... ./save/save4.png\nセーブ失敗したみたいだ    21\n",
+       [&inTheWay] { inTheWay = PutAFolderWhereThePictureGoes(4); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,6 +359,7 @@ TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
     const SaveRecord record = slotPage[3];
     const GraphHandle picture = slotThumbnail[3];
     ChangeStory();
+    if (c.then) c.then();
 
     sqlite3* reader = nullptr;
     if (c.holdReader) {
@@ -301,6 +369,10 @@ TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
     PrintLog log;
     EXPECT_FALSE(SaveGameToSlot(4));
     sqlite3_close(reader);
+    if (!inTheWay.empty()) {
+      std::filesystem::remove(inTheWay);
+      inTheWay.clear();
+    }
 
     EXPECT_TRUE(SlotState(4) == before);
     EXPECT_TRUE(SameRecord(slotPage[3], record));
@@ -556,16 +628,22 @@ TEST_F(SaveLoadTest, ASaveShowsItsOwnPictureOrNoneAndTheBackgroundOnScreen) {
   }
 }
 
-TEST_F(SaveLoadTest, ReadProgressFollowsTheSavedLineWhileAboveTheLoadedValue) {
+// Saves raise the stored read progress and never lower it, also after a jump
+// back in the script; the value read at the script's load stays as it was for
+// the rest of the run, and the next load reads the furthest line.
+TEST_F(SaveLoadTest, SavingOnlyRaisesTheStoredReadProgress) {
   ASSERT_TRUE(Dir().Exec("INSERT INTO t_scenario VALUES ('./script/maf.rvk5', 2)"));
   ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
   ASSERT_EQ(readProgressLine, 2);
   const std::string progress = "SELECT currentLine FROM t_scenario";
-  for (auto [line, stored] : {std::pair{8, 8}, {5, 5}, {2, 5}}) {
+  for (auto [line, stored] : {std::pair{5, 5}, {3, 5}, {8, 8}, {2, 8}}) {
     scriptState.currentLine = line;
-    SaveGameToSlot(1);
+    ASSERT_TRUE(SaveGameToSlot(1));
     EXPECT_EQ(Int(progress), stored) << line;
+    EXPECT_EQ(readProgressLine, 2);
   }
+  ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+  EXPECT_EQ(readProgressLine, 8);
 }
 
 TEST_F(SaveLoadTest, QuickSaveFillsOnlyTheResumeRecord) {
