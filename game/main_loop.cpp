@@ -32,6 +32,7 @@ Scene returnScene = 0;
 GraphHandle movieHandle = 0;
 bool storyStopped = false;
 bool scriptWait = false;
+bool movieInputArmed = false;
 
 int (*scriptLineExecutor)(const char* line, ScriptState* state) = ExecuteScriptLine;
 bool endedByScriptError = false;
@@ -41,6 +42,20 @@ namespace {
 bool IsSaveScreenFrame(Scene scene) { return scene == kSceneSave; }
 
 bool LeftButtonDown() { return (GetMouseButtons() & 1) != 0; }
+
+// The left button or Enter, read live: the key buffer is not refreshed in the
+// movie scenes, so what it holds there is what the story left in it.
+bool MovieInputDown() { return LeftButtonDown() || CheckKeyDown(kit::kKeyEnter) == 1; }
+
+// A press that begins while a movie plays: the click or Enter that ended the
+// message before it, still down in its first frames, is not one.
+bool MoviePressBegun() {
+  if (!MovieInputDown()) {
+    movieInputArmed = true;
+    return false;
+  }
+  return movieInputArmed;
+}
 
 void DispatchMenuScene() {
   switch (currentScene) {
@@ -117,6 +132,8 @@ int RunSceneFrame() {
 }
 
 int DispatchScene() {
+  if (currentScene != kSceneEndingMovie && currentScene != kSceneOpeningMovie)
+    movieInputArmed = false;   // the next movie waits for the input to be up first
   switch (currentScene) {
     case kSceneTitle:
       inputLock = true;
@@ -133,26 +150,28 @@ int DispatchScene() {
       RunBacklogFrame();
       break;
     case kSceneEndingMovie:
-      if (GetGraphMovieState(movieHandle) == 0 || keyStates[kit::kKeyEnter] == 1 ||
-          LeftButtonDown()) {
+      if (GetGraphMovieState(movieHandle) == 0 || MoviePressBegun()) {
         currentScene = kSceneTitle;
         DeleteKitHandle(movieHandle, 0);
         storyStopped = true;
         ReturnToTitle();
       }
       break;
-    case kSceneOpeningMovie:
-      if (GetGraphMovieState(movieHandle) == 0) {
+    case kSceneOpeningMovie: {
+      const bool pressBegun = MoviePressBegun();
+      if (GetGraphMovieState(movieHandle) == 0 ||
+          (pressBegun && GetMillisecondCounter() - lastInputTime > 5000)) {
         currentScene = kSceneStory;
         DeleteKitHandle(movieHandle, 0);
-      } else if ((keyStates[kit::kKeyEnter] == 1 || LeftButtonDown()) &&
-                 GetMillisecondCounter() - lastInputTime > 5000) {
-        currentScene = kSceneStory;
-        DeleteKitHandle(movieHandle, 0);
-        lastInputTime = GetMillisecondCounter();
-        inputLock = false;
+        // A press that ended the movie, or that was down as it ended, ends
+        // only the movie: the story's latch keeps the lock until it is over.
+        if (MovieInputDown()) {
+          inputLock = true;
+          lastInputTime = GetMillisecondCounter();
+        }
       }
       break;
+    }
     default:
       DispatchMenuScene();   // scenes without a handler fall through it untouched
       break;
@@ -257,5 +276,6 @@ void ResetMainLoopState() {
   movieHandle = 0;
   storyStopped = false;
   scriptWait = false;
+  movieInputArmed = false;
   endedByScriptError = false;
 }

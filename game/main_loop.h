@@ -28,6 +28,9 @@ extern Scene returnScene;      // screen the load, settings, gallery and music r
 extern GraphHandle movieHandle;   // the opening or ending movie
 extern bool storyStopped;      // the story runs no line (left for the title)
 extern bool scriptWait;        // the story pauses for an effect or the chime
+// A press may end the movie shown: the left button and Enter have both been
+// seen up since it began, so the press that led into it does not count.
+extern bool movieInputArmed;
 
 // Thrown by game code when a script line cannot go on. The script step
 // catches every exception (this one or any other) the same way: the line is

@@ -463,7 +463,9 @@ TEST_F(ArchiveMapTest, FolderListingsAreKeptAndReadAgainWhenTheFolderChanged) {
 
 // tar, rsync -t, cp -a and unzip set a folder's modification time back after
 // they change it; a kept listing is read again all the same, whether a name
-// was added or renamed, and however soon after the listing was kept.
+// was added or renamed, and however soon after the listing was kept. The
+// listing is kept (its folder's last change lies far enough back) before the
+// folder changes, so that only the change itself can have it read again.
 TEST_F(ArchiveMapTest, ChangeInAFolderWhoseTimeIsSetBackIsSeen) {
   struct Case {
     const char* folder;
@@ -486,7 +488,12 @@ TEST_F(ArchiveMapTest, ChangeInAFolderWhoseTimeIsSetBackIsSeen) {
     const std::string folder = dir_ / c.folder;
     WriteBytes(folder + "/A.png", Bytes("a"));
     ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), past, 0), 0);
+    const std::string native = std::filesystem::canonical(folder).string();
+    while (!content::FolderListingWouldBeKept(native))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(Read(c.request), "<none>");   // the listing is read and kept
+    EXPECT_EQ(Read(c.request), "<none>");
+    ASSERT_EQ(content::FolderListingReads(native), 1);
     c.change(c.folder);
     ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), past, 0), 0);
     EXPECT_EQ(Read(c.request), c.expect);

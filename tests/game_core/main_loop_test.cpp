@@ -14,6 +14,7 @@
 #include "game_fixture.h"
 #include "kit/kit.h"
 #include "main_loop.h"
+#include "media_fixtures.h"
 #include "script.h"
 #include "settings.h"
 #include "startup.h"
@@ -112,7 +113,7 @@ TEST(SceneLoop, OpeningMovieIgnoresEarlyClicksAndSetsTheMovieFrameTime) {
   EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
   EXPECT_EQ(seen, (std::vector<Scene>{0, 12, 12, 12, 12, 1, 8}));
   EXPECT_EQ(frameSleepMs, 10);   // stays until the speed is set again
-  EXPECT_FALSE(inputLock);
+  EXPECT_TRUE(inputLock);        // the click that ended it is still down
 }
 
 TEST(SceneLoop, EnterEndsTheEndingMovieAndReturnsToTheTitle) {
@@ -128,11 +129,11 @@ TEST(SceneLoop, EnterEndsTheEndingMovieAndReturnsToTheTitle) {
       scriptWait = true;
       transitionMode = 3;
     }
-    if (f.index == 3) keyStates[kit::kKeyEnter] = 1;
+    if (f.index == 3) f.SetKey(kit::kKeyEnter, true);
     if (f.index == 4) {
       after = currentScene;
       stopped = storyStopped;
-      keyStates[kit::kKeyEnter] = 0;
+      f.SetKey(kit::kKeyEnter, false);
       currentScene = 8;   // keep the title out of this run
     }
     if (f.index == 5) f.CloseWindow();
@@ -143,6 +144,146 @@ TEST(SceneLoop, EnterEndsTheEndingMovieAndReturnsToTheTitle) {
   EXPECT_FALSE(scriptWait);
   EXPECT_EQ(transitionMode, 1);
   EXPECT_EQ(returnScene, kSceneTitle);
+}
+
+// One press acts once around the movies. A click or Enter of an ordinary
+// length (150 ms) ends the message before a movie; that press must not end
+// the movie too. A press begun while the movie plays ends it (the opening
+// movie only after its first 5000 ms), and it ends only the movie: held on
+// into the story it neither works a window button under the mouse nor
+// advances the text, and neither does a press that is down as the movie ends
+// by itself.
+TEST(SceneLoop, APressEndsAMovieOnlyWhenItBeginsDuringIt) {
+  enum Movie { kOpening, kEnding };
+  struct Case {
+    const char* name;
+    Movie movie;
+    bool enter;      // Enter instead of the left button
+    int x, y;        // the mouse at the second press (window of 1280 x 720)
+    int seconds;     // the movie's length
+    int pressAtMs;   // the second press, after the movie began
+    bool autoIn;     // auto mode, not a press, ends the message before the movie
+  } cases[] = {
+      {"click into the ending movie", kEnding, false, 700, 450, 15, 1000, false},
+      {"Enter into the ending movie", kEnding, true, 700, 450, 15, 1000, false},
+      {"click ends the opening over Return", kOpening, false, 1220, 650, 15, 6000, false},
+      {"click ends the opening over Save", kOpening, false, 1030, 575, 15, 6000, false},
+      {"click ends the opening over Skip", kOpening, false, 1190, 575, 15, 6000, false},
+      {"Enter ends the opening", kOpening, true, 700, 450, 15, 6000, false},
+      {"the opening ends by itself under a click over Return", kOpening, false, 1220, 650, 3, 2920,
+       true},
+  };
+  constexpr int kPressMs = 150;
+  constexpr int kKeyA = 0x1E;   // auto mode on and off
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameDir dir("loop-movie-press");
+    media_fixtures::MovieSpec spec;
+    spec.frames = c.seconds * spec.fps;
+    spec.audio = media_fixtures::AudioCodec::None;
+    const char* moviePath = c.movie == kOpening ? "09/Opening.mp4" : "09/Ending.mp4";
+    ASSERT_TRUE(media_fixtures::WriteBytes(dir.File(moviePath), media_fixtures::MakeMp4(spec)));
+    ASSERT_TRUE(dir.WriteScript("script/t.rvk5",
+                                c.movie == kOpening
+                                    ? std::vector<std::string>{"@@message,before$emp$emp", "@@op",
+                                                               "@@message,first$emp$emp",
+                                                               "@@message,second$emp$emp"}
+                                    : std::vector<std::string>{"@@message,last$emp$emp",
+                                                               "@@end,./09/Ending.mp4"}));
+    const Scene movieScene = c.movie == kOpening ? kSceneOpeningMovie : kSceneEndingMovie;
+    int phase = 0, movieStart = -1, pressAt = 0, releaseAt = 0;
+    std::vector<Scene> whilePlaying, afterPress;
+    auto press = [&](kit::test::Frame& f, bool down) {
+      if (c.enter) f.SetKey(kit::kKeyEnter, down);
+      else f.SetButtons(down ? 1 : 0);
+    };
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      const int now = kit::test::Now();
+      if (movieStart < 0 && currentScene == movieScene) movieStart = now;
+      if (phase >= 4) {
+        afterPress.push_back(currentScene);
+        if (currentScene == kSceneTitle) currentScene = 8;   // keep the title out of this run
+      }
+      switch (phase) {
+        case 0:   // straight into the story
+          LoadScript("./script/t.rvk5", &scriptState);
+          currentScene = kSceneStory;
+          storyStopped = false;
+          f.SetMouse(700, 450);
+          phase = 1;
+          break;
+        case 1:   // the message before the movie waits: a press (or auto mode) ends it
+          if (currentScene == kSceneStory && waitForClick == 1 && textComplete && !inputLock &&
+              now - lastInputTime > 200) {
+            if (c.autoIn) f.Tap(kKeyA);
+            else press(f, true);
+            pressAt = now;
+            phase = 2;
+          }
+          break;
+        case 2:
+          if (c.autoIn ? currentScene == movieScene : now - pressAt >= kPressMs) {
+            if (!c.autoIn) press(f, false);
+            f.SetMouse(c.x, c.y);
+            phase = 3;
+          }
+          break;
+        case 3:   // the movie plays on; the last half second frame by frame
+          whilePlaying.push_back(currentScene);
+          if (movieStart >= 0 && now < movieStart + c.pressAtMs - 500)
+            kit::test::AdvanceClock(movieStart + c.pressAtMs - 500 - now);
+          if (movieStart >= 0 && now >= movieStart + c.pressAtMs) {
+            press(f, true);
+            pressAt = now;
+            phase = 4;
+          }
+          break;
+        case 4:   // a new press, held as long as the first
+          if (now - pressAt >= kPressMs) {
+            press(f, false);
+            releaseAt = now;
+            phase = 5;
+          }
+          break;
+        case 5:
+          if (now - releaseAt >= 600) {
+            f.CloseWindow();
+            phase = 6;
+          }
+          break;
+        default:
+          break;
+      }
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    ASSERT_EQ(phase, 6);
+    EXPECT_EQ(whilePlaying, std::vector<Scene>(whilePlaying.size(), movieScene));
+    EXPECT_GT(whilePlaying.size(), 40u);
+    // afterPress: the scenes from the frame of the second press on.
+    ASSERT_FALSE(afterPress.empty());
+    if (c.movie == kEnding) {
+      EXPECT_EQ(afterPress.front(), kSceneTitle);   // ended by the new press at once
+      continue;
+    }
+    // A press past the first 5000 ms ends the movie at once; a press before
+    // that waits for the movie's own end.
+    auto story = afterPress.begin();
+    if (c.pressAtMs <= 5000) {
+      while (story != afterPress.end() && *story == movieScene) ++story;
+      EXPECT_NE(story, afterPress.begin());
+    }
+    // The story goes on with its first message only.
+    EXPECT_NE(story, afterPress.end());
+    EXPECT_EQ(std::vector<Scene>(story, afterPress.end()),
+              std::vector<Scene>(afterPress.end() - story, kSceneStory));
+    EXPECT_STREQ(windowLines[0], "first");
+    EXPECT_EQ(waitForClick, 1);
+    EXPECT_EQ(scriptState.currentLine, 3);
+    EXPECT_FALSE(skipping);
+    EXPECT_FALSE(inputLock);   // opened once the press was over
+  }
 }
 
 TEST(ScriptStep, RunsNoLineOutsideTheScript) {
