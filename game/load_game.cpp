@@ -47,6 +47,8 @@ constexpr char kNodeQuery[] = "select nodeId, graphName, id from t_gnode  where 
 constexpr char kVisibleNodeQuery[] =
     "select nodeId,  graphId, bright, x,  y,orgx, orgy,  mode, id from t_gvnode where id = ?";
 constexpr char kEffectQuery[] = "SELECT dash, past, blue FROM t_effect WHERE svId = ? ;";
+// The start of the zoom window's name for a captured region.
+constexpr char kZoomRegionPrefix[] = "pointed,";
 
 // Column indexes of kSlotQuery.
 enum SlotColumn : int {
@@ -145,18 +147,18 @@ void RestoreCockpit(sqlite3_stmt* st) {
     GamePrint("ECMを解除したよ\n");
   }
   if (ColumnInt(st, kColZoomWin) == 1) {
-    const int zx = ColumnInt(st, kColZoomX), zy = ColumnInt(st, kColZoomX + 1);
-    const int zw = ColumnInt(st, kColZoomX + 2), zh = ColumnInt(st, kColZoomX + 3);
-    if (zh != 0) {
-      OpenZoomWindow(zx, zy, zw, zh);
+    // The name tells a captured region ("pointed,x,y,w,h") from a picture
+    // file, whose name holds no comma (script fields are split at commas).
+    // A picture shown after a region kept that region in slots saved before
+    // it was cleared: the name decides, not the region.
+    char tag[sizeof b.zoomName];
+    ColumnTextUtf8ToSjis(st, kColZoomTag, tag, sizeof tag);
+    if (std::strncmp(tag, kZoomRegionPrefix, sizeof kZoomRegionPrefix - 1) == 0) {
+      // Its picture is taken once the slot's stage is back on screen.
+      ReopenZoomWindow(ColumnInt(st, kColZoomX), ColumnInt(st, kColZoomX + 1),
+                       ColumnInt(st, kColZoomX + 2), ColumnInt(st, kColZoomX + 3));
     } else {
-      if (!b.zoomWinOn) {
-        b.zoomWinOn = true;
-        GamePrint("遠くを見たいのかい\n仕方ないね、ズームするよ\n");
-        b.zoomOpen = 0;
-      }
-      ColumnTextUtf8ToSjis(st, kColZoomTag, b.zoomName, sizeof b.zoomName);
-      ReloadGraph(b.zoomImage, b.zoomName);
+      ShowZoomPicture(tag);
     }
   }
   if (ColumnInt(st, kColCommWin) == 1) {

@@ -163,6 +163,25 @@ int DifferingPixels(const Picture& a, const Picture& b, int x1, int y1, int x2, 
   return n;
 }
 
+// Whether two colours differ by at most a few units in each channel.
+bool NearColour(std::uint32_t a, std::uint32_t b) {
+  for (int shift : {0, 8, 16}) {
+    const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+    if (d < -3 || d > 3) return false;
+  }
+  return true;
+}
+
+// Colour `top` drawn at alpha 180 over `under`.
+std::uint32_t At180(std::uint32_t top, std::uint32_t under) {
+  std::uint32_t out = 0xFF000000;
+  for (int shift : {0, 8, 16}) {
+    const std::uint32_t t = (top >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+    out |= ((t * 180 + u * 75) / 255) << shift;
+  }
+  return out;
+}
+
 const std::vector<Scene> kFirstRunScenes = {kSceneTitle, kSceneStory, kSceneSave,  kSceneStory,
                                             kSceneLoad,  kSceneStory, kSceneTitle, kSceneStory};
 const std::vector<Scene> kLaterRunScenes = {kSceneTitle, kSceneLoad, kSceneStory, kSceneTitle, kSceneStory};
@@ -229,6 +248,65 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
             << which << ", '@' twice";
       }
       EXPECT_FALSE(run->heldAfterLoad) << which;
+    }
+  }
+}
+
+// The cockpit's zoom window shows, after a load and after '@' twice, what it
+// showed at the save: the stage region it captured, or the picture named
+// after a captured region.
+TEST(SavedStage, TheZoomWindowShowsWhatItShowedAtTheSave) {
+  const std::vector<std::string> region = {"@@back,./back/room.png", "@@armerOn", "@@message,one",
+                                           "@@zoomWin,100,100,600,600", "@@message,two"};
+  struct Case {
+    const char* name;
+    std::vector<std::string> more;   // lines after `region`
+    int saveLine;                    // the message shown at the save
+    std::uint32_t shown;             // the zoom picture's colour
+    std::vector<std::string> stored;   // zoomTag, zx, zy, zw, zh
+    std::string olderRow;              // the slot's row as an earlier build stored it, for the later run
+  };
+  const Case cases[] = {
+      {"a captured region", {}, 4, kLeft, {"pointed,100,100,600,600", "100", "100", "600", "600"}, ""},
+      {"a picture after a captured region", {"@@zoomWin,./06/zoom.png", "@@message,three"}, 6, kZoomPicture,
+       {"./06/zoom.png", "0", "0", "0", "0"},
+       "UPDATE t_usa SET zx = 100, zy = 100, zw = 600, zh = 600 WHERE sv_id = 1"},   // the region kept
+  };
+  // The zoom window on the right half of the background, 904..1270 x 163..481 in pixels.
+  constexpr int kX1 = 920, kY1 = 180, kX2 = 1250, kY2 = 460, kCentreX = 1087, kCentreY = 322;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_saved_zoom", AtTextSpeed3());
+    WritePictures(dir);
+    std::vector<std::string> lines = region;
+    lines.insert(lines.end(), c.more.begin(), c.more.end());
+    for (const char* more : {"@@message,last", "@@end"}) lines.push_back(more);
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", lines));
+    const auto open = [] {
+      return armourHudOn && viewpoint == 3 && battleState.bootDone && battleState.zoomOpen >= 275;
+    };
+    Plan plan;
+    plan.effectLine = c.saveLine;
+    plan.readyToSave = [open] { return MessageWaiting() && open(); };
+    plan.settleFrames = 40;
+    plan.shown = open;
+
+    const Seen first = PlayRun(dir, plan, true);
+    ASSERT_EQ(first.scenes, kFirstRunScenes);
+    ASSERT_FALSE(first.atSave.pixels.empty());
+    EXPECT_TRUE(NearColour(first.atSave.At(kCentreX, kCentreY), At180(c.shown, kRight)))
+        << std::hex << first.atSave.At(kCentreX, kCentreY);
+    EXPECT_EQ(dir.QueryRows("SELECT zoomTag, zx, zy, zw, zh FROM t_usa WHERE sv_id = 1").at(0), c.stored);
+    if (!c.olderRow.empty()) {
+      ASSERT_TRUE(dir.Exec(c.olderRow));
+    }
+    const Seen later = PlayRun(dir, plan, false);
+    EXPECT_EQ(later.scenes, kLaterRunScenes);
+    for (const Seen* run : {&first, &later}) {
+      const char* which = run == &first ? "same run" : "later run";
+      EXPECT_EQ(DifferingPixels(run->afterLoad, first.atSave, kX1, kY1, kX2, kY2), 0) << which;
+      EXPECT_EQ(DifferingPixels(run->afterResume, first.atSave, kX1, kY1, kX2, kY2), 0)
+          << which << ", '@' twice";
     }
   }
 }
