@@ -25,6 +25,7 @@ int shotPauseStart = 0;
 int shotWaits[10] = {};
 SoundHandle shotSound = -1;
 ColourValue flashColour = 0;
+bool zoomPicturePending = false;
 
 // The values of the definitions above.
 void ResetCockpitState() {
@@ -40,6 +41,7 @@ void ResetCockpitState() {
   std::memset(shotWaits, 0, sizeof shotWaits);
   shotSound = -1;
   flashColour = 0;
+  zoomPicturePending = false;
 }
 
 namespace {
@@ -326,6 +328,7 @@ void ResetHudState() {
   b.bootDone = b.panelShown = b.mainMonitorReady = b.batteryDone = b.cartridgeDone = b.radarDone = b.modesDone =
       b.standbyDone = false;
   b.ecmOn = b.suppressionOn = b.highFOn = b.comWinOn = b.zoomWinOn = b.alertOn = false;
+  zoomPicturePending = false;
   armourHudOn = false;
   scriptWait = false;
 }
@@ -365,7 +368,11 @@ void OpenCommWindow(const char* file) {
   }
 }
 
-void OpenZoomWindow(int x, int y, int width, int height) {
+namespace {
+
+// The region of the stage the zoom window shows, as OpenZoomWindow and
+// ReopenZoomWindow take it; the picture is taken by the caller.
+void SetZoomRegion(int x, int y, int width, int height) {
   BattleState& b = battleState;
   // A rectangle of the 1920 x 1080 base, held as sprite positions are.
   x = ClampStagePosition(x);
@@ -382,6 +389,13 @@ void OpenZoomWindow(int x, int y, int width, int height) {
   b.zoomRect[1] = y;
   b.zoomRect[2] = width;
   b.zoomRect[3] = height;
+}
+
+// The zoom picture: the stage drawn into a target of window size, clipped
+// to the region (advancing the stage's effects by one step), cut out.
+void CaptureZoomPicture() {
+  BattleState& b = battleState;
+  const int x = b.zoomRect[0], y = b.zoomRect[1], width = b.zoomRect[2], height = b.zoomRect[3];
   const GraphHandle target = CreateDrawTargetGraph(screenWidth, screenHeight, 1);
   ReleaseGraph(b.zoomImage);
   if (target > 0 && SetDrawTarget(target) == 0) {
@@ -392,9 +406,78 @@ void OpenZoomWindow(int x, int y, int width, int height) {
   if (target > 0) DeleteKitHandle(target, 0);
   SetDrawTarget(kBackScreen);
   ResetDrawClipArea();
+}
+
+// The picture is taken once the stage has been drawn and has come to rest.
+void CaptureZoomPictureLater() {
+  ReleaseGraph(battleState.zoomImage);
+  zoomPicturePending = true;
+}
+
+// Whether no sprite is in an effect that ends by itself.
+bool StageAtRest() {
+  for (const SpriteSlot& s : spriteSlots) {
+    if (s.slot == 0) continue;
+    switch (s.state) {
+      case kSpriteAppear:
+      case kSpriteLeave:
+      case kSpriteQuake:
+      case kSpriteMove:
+      case kSpriteFaceAppear:
+      case kSpriteFocusOut:
+      case kSpriteFall:
+      case kSpriteFaceChangeOut:
+      case kSpriteBlink:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void OpenZoomWindow(int x, int y, int width, int height) {
+  SetZoomRegion(x, y, width, height);
+  // The replay runs its lines with no frame between them: the stage they
+  // build has not been shown yet.
+  if (replaying) {
+    CaptureZoomPictureLater();
+  } else {
+    CaptureZoomPicture();
+  }
   // Only the cockpit's zoom step ends the wait: the story waits for the
   // window to open only while that step runs.
-  if (armourHudOn && viewpoint == 3 && b.bootDone && !replaying) scriptWait = true;
+  if (armourHudOn && viewpoint == 3 && battleState.bootDone && !replaying) scriptWait = true;
+}
+
+void ReopenZoomWindow(int x, int y, int width, int height) {
+  SetZoomRegion(x, y, width, height);
+  CaptureZoomPictureLater();
+}
+
+void ShowZoomPicture(const char* file) {
+  if (file == nullptr) file = "";
+  BattleState& b = battleState;
+  if (!b.zoomWinOn) {
+    GamePrint("遠くを見たいのかい\n");
+    GamePrint("仕方ないね、ズームするよ\n");
+    b.zoomWinOn = true;
+    b.zoomOpen = 0;
+  }
+  CopyBounded(b.zoomName, file);
+  // The window shows no region of the stage now: none is kept for a save.
+  for (int& v : b.zoomRect) v = 0;
+  zoomPicturePending = false;
+  ReleaseGraph(b.zoomImage);
+  b.zoomImage = LoadGraphFile(file, 0);
+}
+
+void TakePendingZoomPicture() {
+  if (!zoomPicturePending || currentScene != kSceneStory || !StageAtRest()) return;
+  zoomPicturePending = false;
+  CaptureZoomPicture();
 }
 
 void StartShootingSequence(int count, const int* waits, const char* sound) {

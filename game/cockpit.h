@@ -68,13 +68,28 @@ extern int shotPauseStart;       // ms
 extern int shotWaits[10];        // ms
 extern SoundHandle shotSound;    // [-1]
 extern ColourValue flashColour;
+// The zoom window's region waits for the stage to be drawn before its
+// picture is taken (a load, the resume's replay).
+extern bool zoomPicturePending;
 
 void LoadHudImages();
 void SetArmourHud(int on);
 void ResetHudState();
 void InitHudLayout();
 void OpenCommWindow(const char* file);
+// Opens the zoom window on a region of the stage (base units) and takes its
+// picture; while replaying, the picture is taken as ReopenZoomWindow's is.
 void OpenZoomWindow(int x, int y, int width, int height);
+// The zoom window on a region of a stage that is being restored (a load):
+// its picture is taken by TakePendingZoomPicture.
+void ReopenZoomWindow(int x, int y, int width, int height);
+// The zoom window on a picture file ("@@zoomWin" with a file, a load); it
+// keeps no region.
+void ShowZoomPicture(const char* file);
+// Takes the zoom picture of a region that waits for it, in a story frame
+// whose stage has been drawn and is at rest (no sprite in an effect that
+// ends by itself). Called once a frame, after the stage is drawn.
+void TakePendingZoomPicture();
 // count 0..10; waits holds at least count values; sound "null" for none.
 void StartShootingSequence(int count, const int* waits, const char* sound);
 // The cockpit step of DrawOverlayEffects (armourHudOn and viewpoint 3).

@@ -558,15 +558,7 @@ int RunZoomWinCommand(ScriptState* state) {
     b.zoomWinOn = false;
     GamePrint("ズームおわり！\n");
   } else if (!HasScriptField(2)) {
-    if (!b.zoomWinOn) {
-      GamePrint("遠くを見たいのかい\n");
-      GamePrint("仕方ないね、ズームするよ\n");
-      b.zoomWinOn = true;
-      b.zoomOpen = 0;
-    }
-    CopyBounded(b.zoomName, ScriptField(1));
-    if (b.zoomImage > 0) DeleteKitHandle(b.zoomImage, 0);
-    b.zoomImage = LoadGraphFile(ScriptField(1), 0);
+    ShowZoomPicture(ScriptField(1));
   } else {
     OpenZoomWindow(ScriptFieldNumber(1), ScriptFieldNumber(2), ScriptFieldNumber(3),
                    ScriptFieldNumber(4));

@@ -47,11 +47,13 @@ constexpr char kNodeQuery[] = "select nodeId, graphName, id from t_gnode  where 
 constexpr char kVisibleNodeQuery[] =
     "select nodeId,  graphId, bright, x,  y,orgx, orgy,  mode, id from t_gvnode where id = ?";
 constexpr char kEffectQuery[] = "SELECT dash, past, blue FROM t_effect WHERE svId = ? ;";
+// The start of the zoom window's name for a captured region.
+constexpr char kZoomRegionPrefix[] = "pointed,";
 
 // Column indexes of kSlotQuery.
 enum SlotColumn : int {
   kColName = 0, kColLine = 1, kColScript = 2, kColMessage = 3, kColRubyFlag = 6, kColRuby = 7,
-  kColBgm = 12, kColEffect = 13, kColEffectImage = 14, kColAttack = 15, kColCenter = 17,
+  kColBgm = 12, kColEffect = 13, kColEffectImage = 14, kColAttack = 15, kColZoom = 16, kColCenter = 17,
   kColSuppression = 19, kColStandby = 20, kColHighF = 21, kColEcm = 22, kColArmour = 23,
   kColZoomWin = 24, kColCommWin = 25, kColEnemy = 27, kColEnemyRot = 28, kColTag1 = 29,
   kColCommChar = 34, kColZoomTag = 35, kColEnemyNum = 36, kColZoomX = 37, kColCenterWhite = 41,
@@ -159,18 +161,18 @@ void RestoreCockpit(sqlite3_stmt* st) {
     GamePrint("ECMを解除したよ\n");
   }
   if (ColumnInt(st, kColZoomWin) == 1) {
-    const int zx = ColumnInt(st, kColZoomX), zy = ColumnInt(st, kColZoomX + 1);
-    const int zw = ColumnInt(st, kColZoomX + 2), zh = ColumnInt(st, kColZoomX + 3);
-    if (zh != 0) {
-      OpenZoomWindow(zx, zy, zw, zh);
+    // The name tells a captured region ("pointed,x,y,w,h") from a picture
+    // file, whose name holds no comma (script fields are split at commas).
+    // A picture shown after a region kept that region in slots saved before
+    // it was cleared: the name decides, not the region.
+    char tag[sizeof b.zoomName];
+    ColumnTextUtf8ToSjis(st, kColZoomTag, tag, sizeof tag);
+    if (std::strncmp(tag, kZoomRegionPrefix, sizeof kZoomRegionPrefix - 1) == 0) {
+      // Its picture is taken once the slot's stage is back on screen.
+      ReopenZoomWindow(ColumnInt(st, kColZoomX), ColumnInt(st, kColZoomX + 1),
+                       ColumnInt(st, kColZoomX + 2), ColumnInt(st, kColZoomX + 3));
     } else {
-      if (!b.zoomWinOn) {
-        b.zoomWinOn = true;
-        GamePrint("遠くを見たいのかい\n仕方ないね、ズームするよ\n");
-        b.zoomOpen = 0;
-      }
-      ColumnTextUtf8ToSjis(st, kColZoomTag, b.zoomName, sizeof b.zoomName);
-      ReloadGraph(b.zoomImage, b.zoomName);
+      ShowZoomPicture(tag);
     }
   }
   if (ColumnInt(st, kColCommWin) == 1) {
@@ -198,12 +200,52 @@ void RestoreCockpit(sqlite3_stmt* st) {
   }
 }
 
+// A sprite saved in the middle of an effect is loaded as that effect ends.
+// The slot stores the sprite's state (slots saved by every build alike), and
+// the three functions below map each value to what is shown.
+
+// Whether the effect ends with the sprite gone: a leave, a fall, the old
+// face of a face change.
+bool EndsGone(int saved) {
+  return saved == kSpriteLeave || saved == kSpriteFall || saved == kSpriteFaceChangeOut;
+}
+
+// The state a sprite that stays is loaded in. An appearing sprite appears
+// (at once when it was partly shown); a focus-out blurs its picture and
+// appears; the bob and the background zoom last until a command ends them.
+// A quake, a move and a blink end shown, as do values no effect uses.
+int StateAtLoad(int saved) {
+  switch (saved) {
+    case kSpriteAppear:
+    case kSpriteFaceAppear:
+    case kSpriteFocusOut:
+    case kSpriteBob:
+    case kSpriteZoom:
+      return saved;
+    default:
+      return kSpriteShown;
+  }
+}
+
+// Where a sprite that stays is loaded: a quake ends at the home position, a
+// move once the sprite stands in 140..500 (steps of 20).
+int EndX(int saved, int x, int orgX) {
+  if (saved == kSpriteQuake) return orgX;
+  if (saved != kSpriteMove) return x;
+  x = ClampStagePosition(x);
+  if (x > 500) return x - 20 * ((x - 500 + 19) / 20);
+  if (x < 140) return x + 20 * ((140 - x + 19) / 20);
+  return x;
+}
+
 // The image registry and the sprite slots of the slot's 20 nodes.
 void RestoreNodes(sqlite3* db, int slot) {
   sqlite3_stmt* node = PrepareStatement(db, kNodeQuery);
   sqlite3_stmt* visible = PrepareStatement(db, kVisibleNodeQuery);
   GamePrint("reset Counter is %d now Exists is %d\n", spriteCount, 0);
   spriteCount = 0;
+  int goneIds[kStageSlots];
+  int gone = 0;
   for (int i = 0; i < kStageSlots; ++i) {
     const int n = 20 * slot - 19 + i;
     BindInt64(node, 1, n);
@@ -233,15 +275,31 @@ void RestoreNodes(sqlite3* db, int slot) {
     const int id = ColumnInt(visible, 0);
     if (id == 0) continue;
     const int target = ColumnInt(visible, 1);
-    ShowCharaImage(id, target, ColumnInt(visible, 3), ColumnInt(visible, 4), ColumnInt(visible, 7));
+    const int saved = ColumnInt(visible, 7);
+    const int orgX = ColumnInt(visible, 5);
+    const bool stays = !EndsGone(saved);
+    const int x = EndX(saved, ColumnInt(visible, 3), orgX);
+    if (stays && ShowCharaImage(id, target, x, ColumnInt(visible, 4), 0) == 0) {
+      SpriteSlot& s = spriteSlots[target - 1];
+      s.state = StateAtLoad(saved);
+      if (ColumnInt(visible, 2) != 0) s.alpha = 255;
+    }
     if (target >= 1 && target <= kStageSlots) {
-      if (ColumnInt(visible, 2) != 0) {
-        if (SpriteSlot* s = FindSpriteSlot(target)) s->alpha = 255;
-      }
-      spriteOrgX[target - 1] = ColumnInt(visible, 5);
+      spriteOrgX[target - 1] = orgX;
       spriteOrgY[target - 1] = ColumnInt(visible, 6);
     }
-    if (id != 1) spriteCount += 1;
+    if (!stays) {
+      if (saved != kSpriteLeave) goneIds[gone++] = id;
+    } else if (id != 1) {
+      spriteCount += 1;
+    }
+  }
+  // A face changed out and a fallen sprite take their image out of the
+  // registry as they go, unless a sprite that stays shows it.
+  for (int k = 0; k < gone; ++k) {
+    bool shown = false;
+    for (const SpriteSlot& s : spriteSlots) shown = shown || (s.slot != 0 && s.imageId == goneIds[k]);
+    if (!shown && FindCharaImage(goneIds[k]) != nullptr) UnregisterCharaImage(goneIds[k]);
   }
   GamePrint("Load ended  now Exists is %d\n", spriteCount);
   FinalizeStatement(node);
@@ -375,6 +433,9 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
     if (lines[i][0] != '\0') last = i;
   const int len = static_cast<int>(std::strlen(lines[last]));
   for (int i = 0; i < 3; ++i) GamePrint("%d行目！:%s\n", i, SjisForPrint(lines[i]));
+
+  // The background zoom draws with the factor it had.
+  zoomFactor = ColumnInt(st, kColZoom) < 1 ? 1 : ColumnInt(st, kColZoom);
 
   char effectImage[200];
   ColumnTextUtf8ToSjis(st, kColEffectImage, effectImage, sizeof effectImage);

@@ -190,6 +190,7 @@ void DrawGameScreen() {
   if (!screenshotIdle || IsSaveScreenFrame(currentScene))
     DrawFilledRectangle(0, 0, fullWidth, fullHeight, 1);
   DrawStage();
+  TakePendingZoomPicture();
   if (transitionMode != 1) DrawBackgroundTransition();
   if (overlayEffect != 0 || IsScreenFilterActive()) DrawOverlayEffects();
   if (cgOverlayOn) DrawCgOverlay();

@@ -23,6 +23,7 @@
 #include "main_loop.h"
 #include "message_window.h"
 #include "script.h"
+#include "small_route.h"
 #include "sound.h"
 #include "stage.h"
 #include "story_input.h"
@@ -31,8 +32,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using e2e::ClickOnInStory;
+using e2e::ClickStart;
+using e2e::kItemX;
+using e2e::kLoadItemY;
+using e2e::kRestX;
+using e2e::kRestY;
+using e2e::kSlotX;
+using e2e::kSlotY;
+using e2e::kStartItemY;
+using e2e::MessageWaiting;
+using e2e::PlaySmall;
+
 constexpr int kStartX = 1498 * 2 / 3, kStartY = 527 * 2 / 3;   // the title's Start item
-constexpr int kRestX = 700, kRestY = 450;                        // outside the guard box
 
 // What the story shows.
 struct Shown {
@@ -193,44 +205,8 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToTheMessageLeftInThisRunAndTheNext) {
   EXPECT_FALSE(fs::exists(dir.File("errors.txt")));
 }
 
-// Small routes of their own, driven through the title. Frames of the story
-// are 5 ms and those of the title 40 ms, on the virtual clock.
-constexpr int kItemX = 998, kStartItemY = 351, kLoadItemY = 428;   // the title at 1280 x 720
-constexpr int kChoiceX = 900, kChoiceY = 250;                       // choice row 1
-constexpr int kSlotX = 300, kSlotY = 130;                           // load screen place 1
-
-// The message shown and waiting for a click.
-bool MessageWaiting() { return waitForClick == 1 && textComplete; }
-
-// One run; `step` gets each frame with the frames spent so far in the
-// current scene (1 in its first) and returns false to end the run.
-std::vector<Scene> PlaySmall(const game_fixture::GameDir& dir,
-                             const std::function<bool(kit::test::Frame&, int)>& step) {
-  std::vector<Scene> scenes;
-  int sceneFrames = 0;
-  game_fixture::RunOptions run;
-  run.messageBoxAnswer = IDNO;
-  run.maxFrames = 4000;
-  run.hook = [&](kit::test::Frame& f) {
-    if (scenes.empty() || scenes.back() != currentScene) {
-      scenes.push_back(currentScene);
-      sceneFrames = 0;
-    }
-    ++sceneFrames;
-    f.SetMouse(kRestX, kRestY);
-    if (!step(f, sceneFrames)) f.CloseWindow();
-  };
-  game_fixture::RunGame(dir, run);
-  return scenes;
-}
-
-void ClickStart(kit::test::Frame& f) { f.Click(kItemX, kStartItemY); }
-
-// A click that advances the story now and then (the latch and the 200 ms
-// guard let about one in two through).
-void ClickOnInStory(kit::test::Frame& f, int sceneFrames) {
-  if (sceneFrames % 60 == 0) f.Click(kRestX, kRestY, 1);
-}
+// Small routes of their own, driven through the title (small_route.h).
+constexpr int kChoiceX = 900, kChoiceY = 250;   // choice row 1
 
 // '@' held over several frames acts once: the story's press does not bring
 // the story back from the title, and the title's press does not leave the

@@ -202,6 +202,32 @@ TEST_F(Cockpit, ZoomWindowCapturesTheStage) {
   EXPECT_EQ(battleState.zoomOpen, 275);
 }
 
+// A region reopened on a stage that is being restored is captured in the
+// first story frame whose stage is drawn and at rest: here once the
+// background has appeared (26 frames) and the backlog view, shown in frames
+// 26 and 27, has gone.
+TEST_F(Cockpit, AReopenedZoomWindowIsCapturedOnceTheStoryStageIsAtRest) {
+  UseScreen(192, 108);
+  ASSERT_EQ(RegisterCharaImage(1, kRedPicture), 0);
+  ASSERT_EQ(ShowCharaImage(1, 1, 0, 0, 1), 0);
+  ReopenZoomWindow(0, 0, 960, 540);
+  EXPECT_TRUE(battleState.zoomWinOn);
+  EXPECT_STREQ(battleState.zoomName, "pointed,0,0,960,540");
+  EXPECT_EQ(battleState.zoomImage, 0);
+  int frame = 0;
+  while (zoomPicturePending && frame < 100) {
+    ++frame;
+    currentScene = frame == 26 || frame == 27 ? kSceneBacklog : kSceneStory;
+    ClearBack();
+    DrawStage();
+    TakePendingZoomPicture();
+  }
+  EXPECT_EQ(frame, 28);
+  ClearBack();
+  DrawGraphStretched(0, 0, 96, 54, battleState.zoomImage, 0);
+  EXPECT_EQ(Pixel(40, 20), kRed);
+}
+
 TEST_F(Cockpit, BattleFrameOpensFromTheMiddle) {
   UseScreen(192, 108);
   dir_->WritePicture("06/battleUI_normalMode.png", 64, 36, kWhite);
