@@ -367,20 +367,25 @@ TEST(QuickReturn, AChoiceLeftByAtSignDoesNotHoldTheStoryAfterStartOrLoad) {
 // cannot take it (here save00.tmp is a folder, so the file cannot be
 // written): '@' on the title goes back to it and not to an older file,
 // which stays as it was. A file that was written is read when '@' is
-// pressed, so one replaced in between is the one that counts.
+// pressed, so one replaced in between is the one that counts, and once a
+// later quick return has written the file, the record kept in memory is
+// not used any more.
 TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWritten) {
   struct Case {
     const char* name;
     bool olderFile;      // save00.dat from an earlier run: side.rvk5 at line 1
     bool writeFails;
     bool replaceOnTitle;   // side.rvk5's record written while the title shows
-    const char* script;    // where '@' on the title leads
+    bool writtenLater;     // then the file can be written: '@' again at "three"
+    const char* script;    // where the last '@' on the title leads
+    int line;
     const char* shown;
   };
   const Case cases[] = {
-      {"write fails, older file", true, true, false, "./script/maf.rvk5", "two"},
-      {"write fails, no older file", false, true, false, "./script/maf.rvk5", "two"},
-      {"written, then replaced", false, false, true, "./script/side.rvk5", "side"},
+      {"write fails, older file", true, true, false, false, "./script/maf.rvk5", 2, "two"},
+      {"write fails, no older file", false, true, false, false, "./script/maf.rvk5", 2, "two"},
+      {"written, then replaced", false, false, true, false, "./script/side.rvk5", 2, "side"},
+      {"write fails, then written", false, true, false, true, "./script/maf.rvk5", 3, "three"},
   };
   std::string sideRecord(2712, '\0');
   sideRecord[0] = 1;
@@ -396,27 +401,29 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       ASSERT_TRUE(dir.WriteFile("save/save00.dat", sideRecord));
     }
     if (c.writeFails) std::filesystem::create_directories(dir.File("save/save00.tmp"));
-    bool left = false, back = false;
+    const int rounds = c.writtenLater ? 2 : 1;
+    int left = 0, back = 0;   // '@' pressed in the story, and on the title
     std::string script, shown;
     int line = -1;
     game_env::PrintLog log;
     PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
       if (currentScene == kSceneTitle) {
-        if (!left && sceneFrames == 8) ClickStart(f);
-        if (left && c.replaceOnTitle && sceneFrames == 4) {
+        if (left == 0 && sceneFrames == 8) ClickStart(f);
+        if (left > 0 && c.replaceOnTitle && sceneFrames == 4) {
           EXPECT_TRUE(dir.WriteFile("save/save00.dat", sideRecord));
         }
-        if (left && sceneFrames == 8) {
+        if (left > back && sceneFrames == 8) {
           f.Tap(kit::kKeyAt, 0);
-          back = true;
+          ++back;
         }
         return true;
       }
       if (currentScene != kSceneStory) return true;
-      if (!back) {
-        if (scriptState.currentLine == 2 && MessageWaiting()) {
+      if (left < rounds) {
+        if (left > 0 && sceneFrames == 1) std::filesystem::remove(dir.File("save/save00.tmp"));
+        if (scriptState.currentLine == 2 + left && MessageWaiting()) {
           f.Tap(kit::kKeyAt, 0);
-          left = true;
+          ++left;
         } else {
           ClickOnInStory(f, sceneFrames);
         }
@@ -428,13 +435,15 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       shown = windowLines[0];
       return false;
     });
-    EXPECT_TRUE(left);
+    EXPECT_EQ(left, rounds);
     EXPECT_EQ(script, c.script);
-    EXPECT_EQ(line, 2);
+    EXPECT_EQ(line, c.line);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(log.Contains("再開用のファイルを書けなかったみたいだ..."), c.writeFails);
     if (c.olderFile) {
       EXPECT_EQ(dir.ReadFile("save/save00.dat"), sideRecord);
+    } else if (c.writtenLater) {
+      EXPECT_EQ(dir.ReadFile("save/save00.dat").substr(0, 4), std::string("\x02\0\0\0", 4));
     } else if (c.writeFails) {
       EXPECT_FALSE(std::filesystem::exists(dir.File("save/save00.dat")));
     }
