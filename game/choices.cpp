@@ -18,6 +18,7 @@ bool choiceImagesLoaded = false;
 GraphHandle choiceRowImages[3] = {};
 char choiceRowTexts[4][100] = {};
 ColourValue choiceTextColour = 0;
+TakenChoices takenChoices = {};
 
 // The values of the definitions above.
 void ResetChoiceState() {
@@ -31,6 +32,7 @@ void ResetChoiceState() {
   std::memset(choiceRowImages, 0, sizeof choiceRowImages);
   std::memset(choiceRowTexts, 0, sizeof choiceRowTexts);
   choiceTextColour = 0;
+  takenChoices = {};
 }
 
 namespace {
@@ -122,6 +124,8 @@ void HandleChoicePoll() {
               SjisForPrint(label));
     return;
   }
+  // The story went on past its "@@select" line when that line ran.
+  RecordTakenChoice(scriptState.currentLine - 1, row);
   scriptState.currentLine = line;
   choicePending = 0;
 }
@@ -130,3 +134,13 @@ void CancelChoice() {
   choicePending = 0;
   ClearRows();
 }
+
+void RecordTakenChoice(int line, int row) {
+  if (takenChoices.count >= kTakenChoiceLimit) {
+    GamePrint("選んだ選択肢はもう覚えきれないよ(%d行目)\n", line);
+    return;
+  }
+  takenChoices.rows[takenChoices.count++] = {line, row};
+}
+
+void ForgetTakenChoices() { takenChoices.count = 0; }
