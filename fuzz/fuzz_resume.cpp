@@ -1,8 +1,10 @@
 // Resume records from arbitrary bytes: each input is the file
 // "./save/save00.dat" that the title reads when it resumes a story.
-// ResumeFromSaveFile takes its line, script path and texts, loads the script
-// it names (the directory holds maf.rvk5 and b.rvk5) and replays it through
-// the interpreter up to the line; one story frame is then drawn. A record
+// ResumeFromSaveFile takes its line, script path and texts and the rows
+// taken at choices that may follow the record, loads the script it names
+// (the directory holds maf.rvk5 and b.rvk5) and replays it through the
+// interpreter up to the line, along those rows; one story frame is then
+// drawn. A record
 // shorter than its four fields keeps the rest as the record held it; here
 // that is always an empty record, so every input stands alone.
 #include <cstdint>

@@ -462,8 +462,31 @@ Bytes ResumeRecord(std::int32_t line, const std::string& path, const std::string
   return record;
 }
 
+// The rows taken at choices that may follow a resume record: their count,
+// then each row's line and row.
+Bytes ResumeRows(const std::vector<std::pair<std::int32_t, std::int32_t>>& rows) {
+  Bytes tail(4 + 8 * rows.size(), 0);
+  PutField(tail, 0, rows.size(), 4);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    PutField(tail, 4 + 8 * i, static_cast<std::uint32_t>(rows[i].first), 4);
+    PutField(tail, 8 + 8 * i, static_cast<std::uint32_t>(rows[i].second), 4);
+  }
+  return tail;
+}
+
 void ResumeSeeds(const std::string& root) {
   SeedFolder seeds(root, "resume");
+  // maf.rvk5's choice at line 6 taken (its label at line 8), and rows that
+  // cannot be used: a row without a choice, one at another line, a cut tail.
+  Bytes chosen = ResumeRecord(9, "./script/maf.rvk5", "mess");
+  Append(chosen, ResumeRows({{6, 1}}));
+  seeds.Add("maf-chosen", chosen);
+  Bytes unusable = ResumeRecord(9, "./script/maf.rvk5", "mess");
+  Append(unusable, ResumeRows({{6, 3}, {2, 1}}));
+  seeds.Add("maf-unusable-rows", unusable);
+  Bytes cut = chosen;
+  cut.resize(cut.size() - 3);
+  seeds.Add("maf-cut-rows", cut);
   seeds.Add("maf-0", ResumeRecord(0, "./script/maf.rvk5", "mess"));
   seeds.Add("maf-4", ResumeRecord(4, "./script/maf.rvk5", "mess"));
   seeds.Add("maf-all", ResumeRecord(1000, "./script/maf.rvk5", core::Utf8ToSjis("カイ")));

@@ -100,6 +100,7 @@ inline const std::vector<std::string>& MafLines() {
   static const std::vector<std::string> lines = {
       "@@name,mess",        "@@message,A$B$emp", "@@ruby,ka$emp",       "@@name,カイ",
       "@@mescat,bcdef$emp", "@@label one",       "@@select,East@@east", "@@message,C$emp$emp",
+      "@@label east",       "@@message,D$emp$emp",
   };
   return lines;
 }

@@ -19,6 +19,7 @@ bool choiceImagesLoaded = false;
 GraphHandle choiceRowImages[3] = {};
 char choiceRowTexts[4][100] = {};
 ColourValue choiceTextColour = 0;
+TakenChoices takenChoices = {};
 
 // The values of the definitions above.
 void ResetChoiceState() {
@@ -33,6 +34,7 @@ void ResetChoiceState() {
   std::memset(choiceRowImages, 0, sizeof choiceRowImages);
   std::memset(choiceRowTexts, 0, sizeof choiceRowTexts);
   choiceTextColour = 0;
+  takenChoices = {};
 }
 
 namespace {
@@ -134,6 +136,8 @@ void HandleChoicePoll() {
     ArmChoiceDisplay();
     return;
   }
+  // The story went on past its "@@select" line when that line ran.
+  RecordTakenChoice(scriptState.currentLine - 1, row);
   scriptState.currentLine = line;
   choicePending = 0;
 }
@@ -142,3 +146,13 @@ void CancelChoice() {
   choicePending = 0;
   ClearRows();
 }
+
+void RecordTakenChoice(int line, int row) {
+  if (takenChoices.count >= kTakenChoiceLimit) {
+    GamePrint("選んだ選択肢はもう覚えきれないよ(%d行目)\n", line);
+    return;
+  }
+  takenChoices.rows[takenChoices.count++] = {line, row};
+}
+
+void ForgetTakenChoices() { takenChoices.count = 0; }

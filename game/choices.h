@@ -24,6 +24,22 @@ extern GraphHandle choiceRowImages[3];
 extern char choiceRowTexts[4][100];
 extern ColourValue choiceTextColour;
 
+// The rows the player took at the "@@select" lines the story passed since
+// its script was loaded, in the order taken: each with the line of its
+// "@@select" (a route may pass one line more than once). The resume replay
+// takes them again (load_game.cpp). A route that keeps looping through a
+// choice stops adding rows once kTakenChoiceLimit are kept.
+struct TakenChoice {
+  int line;
+  int row;   // 1..3
+};
+inline constexpr int kTakenChoiceLimit = 256;
+struct TakenChoices {
+  int count;
+  TakenChoice rows[kTakenChoiceLimit];
+};
+extern TakenChoices takenChoices;
+
 void LoadChoiceImages();
 void DrawChoices();
 // 0, or the clicked row 1..3 (the display is then cleared and disarmed). A
@@ -40,6 +56,10 @@ void HandleChoicePoll();
 // elsewhere): nothing pending, the display disarmed and its rows emptied.
 // The stored choices stay until the next "@@select".
 void CancelChoice();
+// Adds a taken row to takenChoices (nothing once it is full).
+void RecordTakenChoice(int line, int row);
+// A script was loaded: no row is known for it yet.
+void ForgetTakenChoices();
 // Puts this area's globals back to their initial values, for another run of
 // WinMain inside one process (ResetGameState calls it).
 void ResetChoiceState();

@@ -26,12 +26,14 @@
 bool replaying = false;
 bool resumeUnwritten = false;
 SaveRecord unwrittenResume = {};
+TakenChoices unwrittenResumeChoices = {};
 
 // The values of the definitions above.
 void ResetLoadGameState() {
   replaying = false;
   resumeUnwritten = false;
   unwrittenResume = {};
+  unwrittenResumeChoices = {};
 }
 
 namespace {
@@ -61,7 +63,7 @@ enum SlotColumn : int {
 };
 
 // What the replay does with a line, by its command word.
-enum class ReplayStep { kRun, kPassOver, kStop };
+enum class ReplayStep { kRun, kChoice, kPassOver, kStop };
 
 ReplayStep ReplayStepFor(const char* line) {
   SplitLine(line, fieldTokens, ",", 1);
@@ -70,25 +72,84 @@ ReplayStep ReplayStepFor(const char* line) {
   if (ScriptFieldIs(0, "@@end") || ScriptFieldIs(0, "@@nescript")) return ReplayStep::kStop;
   // The opening movie was seen when its line first ran.
   if (ScriptFieldIs(0, "@@op")) return ReplayStep::kPassOver;
+  if (ScriptFieldIs(0, "@@select")) return ReplayStep::kChoice;
   return ReplayStep::kRun;
 }
 
-// Runs the loaded script from its current line up to line `last`, stopping
-// before a line that ends the route or switches the script, after a line
-// that changes the scene, and after one pass over the script (a jump back
-// inside the replayed lines would otherwise repeat without end).
-void ReplayScriptTo(int last) {
+// The rows a replay takes again: those of the record, in the order the
+// player took them.
+struct ReplayRows {
+  const TakenChoices& taken;
+  int next = 0;   // the first row not taken again yet
+  // Every choice passed so far took its recorded row: the replay is on the
+  // player's own path.
+  bool along;
+  bool Left() const { return next < taken.count; }
+};
+
+// The line after a choice that the replay has just asked at line `at`. The
+// row the player took there, when it is the next recorded row, is taken
+// again as a click takes it: the story goes on at the row's label, and the
+// row is kept in takenChoices for the next quick return. A choice without a
+// known row (taken before a load from a slot, or the file holds no rows)
+// goes on with the line below it, the first branch; only a choice at the
+// record's own line, where the player left the story, stays asked.
+int LineAfterReplayedChoice(int at, int last, ReplayRows& rows, bool& known) {
+  known = false;
+  if (rows.Left() && rows.taken.rows[rows.next].line == at) {
+    const int row = rows.taken.rows[rows.next++].row;
+    const int label =
+        row >= 1 && row <= choiceRowCount ? FindLabel(choices[row - 1].label, &scriptState) : -1;
+    if (label != -1) {
+      CancelChoice();
+      RecordTakenChoice(at, row);
+      known = true;
+      return label;
+    }
+    GamePrint("覚えていた選択肢%dはもう選べないみたいだ(%d行目)\n", row, at);
+  }
+  rows.along = false;
+  if (at != last) CancelChoice();
+  return at + 1;
+}
+
+// Whether the replay has come to where the story was left: past the
+// record's line, and, on the player's path along recorded rows, at the line
+// after it with every row taken again (a chosen branch may lie beyond that
+// line and the route come back to it, or pass it more than once).
+bool ReplayReachedRecord(int last, const ReplayRows& rows) {
+  const int line = scriptState.currentLine;
+  if (line <= last) return false;
+  if (!rows.along || last < 0) return true;
+  return !rows.Left() && line == last + 1;
+}
+
+// Runs the loaded script from its current line up to where the record left
+// it, taking the recorded rows at its choices, stopping before a line that
+// ends the route or switches the script, after a line that changes the
+// scene, and after one pass over the script and one more for each row taken
+// again (a jump back inside the replayed lines would otherwise repeat
+// without end; the rows mark the rounds a route made through a choice).
+void ReplayScriptTo(int last, const TakenChoices& taken) {
   const Scene scene = currentScene;
   int budget = scriptState.lineCount;
-  while (scriptState.currentLine <= last && IsScriptLine(scriptState, scriptState.currentLine)) {
-    const char* line = scriptState.lines[scriptState.currentLine];
+  ReplayRows rows{taken, 0, taken.count > 0};
+  while (!ReplayReachedRecord(last, rows) && IsScriptLine(scriptState, scriptState.currentLine)) {
+    const int at = scriptState.currentLine;
+    const char* line = scriptState.lines[at];
     const ReplayStep step = ReplayStepFor(line);
     if (step == ReplayStep::kStop || budget-- <= 0) {
-      GamePrint("再現はここまでにしておくね(%d行目)\n", scriptState.currentLine);
+      GamePrint("再現はここまでにしておくね(%d行目)\n", at);
       return;
     }
-    if (step == ReplayStep::kRun) ExecuteScriptLine(line, &scriptState);
-    scriptState.currentLine += 1;
+    if (step != ReplayStep::kPassOver) ExecuteScriptLine(line, &scriptState);
+    if (step == ReplayStep::kChoice && choicePending == 1) {
+      bool known = false;
+      scriptState.currentLine = LineAfterReplayedChoice(at, last, rows, known);
+      if (known) budget += scriptState.lineCount;
+    } else {
+      scriptState.currentLine += 1;
+    }
     if (currentScene != scene) return;
   }
 }
@@ -118,6 +179,11 @@ void AskSavedChoiceAgain(ScriptState* state, int saved) {
 void PutLittleEndian(unsigned char* out, int value) {
   const auto bits = static_cast<unsigned>(value);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+int GetLittleEndian(const unsigned char* in) {
+  return static_cast<int>(static_cast<unsigned>(in[0]) | static_cast<unsigned>(in[1]) << 8 |
+                          static_cast<unsigned>(in[2]) << 16 | static_cast<unsigned>(in[3]) << 24);
 }
 
 void ReloadGraph(GraphHandle& handle, const char* file) {
@@ -335,8 +401,9 @@ void RestoreEffectFlags(sqlite3* db, int slot) {
 }
 
 // The replay of the record in resumeRecord, with replaying set: its script up
-// to its line, the last message shown whole, then the record emptied.
-void ReplayResumeRecord() {
+// to its line along the rows `taken` (takenChoices ends up holding the rows
+// the replay took), the last message shown whole, then the record emptied.
+void ReplayResumeRecord(const TakenChoices& taken) {
   replaying = true;
   SetViewpoint(0);
   GamePrint("セーブデータを読み込んでみようか\n");
@@ -347,7 +414,7 @@ void ReplayResumeRecord() {
   // Most pictures the replayed lines load are replaced before the story
   // shows them: their decoding is put off until a frame draws them.
   SetGraphDecodeDeferred(1);
-  ReplayScriptTo(resumeRecord.line);
+  ReplayScriptTo(resumeRecord.line, taken);
   SetGraphDecodeDeferred(0);
   typeCharIndex = lastLineLength;
   typeLineIndex = lastLineIndex;
@@ -489,11 +556,14 @@ bool ResumeFromSaveFile() {
     return false;
   }
 
-  unsigned char record[kResumeRecordBytes];
-  const std::size_t got = std::fread(record, 1, sizeof record, file);
+  // One byte more than the longest file: a longer one is damaged.
+  unsigned char bytes[kResumeFileMaxBytes + 1];
+  const std::size_t got = std::fread(bytes, 1, sizeof bytes, file);
   std::fclose(file);
-  ReadResumeRecord(record, got, resumeRecord);
-  ReplayResumeRecord();
+  ReadResumeRecord(bytes, got, resumeRecord);
+  TakenChoices rows;
+  ReadResumeRows(bytes, got, rows);
+  ReplayResumeRecord(rows);
   return true;
 }
 
@@ -503,27 +573,24 @@ bool ResumeStory() {
   CopyBounded(resumeRecord.scriptName, unwrittenResume.scriptName);
   CopyBounded(resumeRecord.name, unwrittenResume.name);
   CopyBounded(resumeRecord.message, unwrittenResume.message);
-  ReplayResumeRecord();
+  ReplayResumeRecord(unwrittenResumeChoices);
   return true;
 }
 
-void KeepUnwrittenResume(const SaveRecord& record) {
+void KeepUnwrittenResume(const SaveRecord& record, const TakenChoices& rows) {
   resumeUnwritten = true;
   unwrittenResume = record;
+  unwrittenResumeChoices = rows;
 }
 
 void ForgetUnwrittenResume() {
   resumeUnwritten = false;
   unwrittenResume = SaveRecord{};
+  unwrittenResumeChoices = TakenChoices{};
 }
 
 void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& record) {
-  if (size >= 4) {
-    record.line = static_cast<int>(static_cast<unsigned>(bytes[0]) |
-                                   static_cast<unsigned>(bytes[1]) << 8 |
-                                   static_cast<unsigned>(bytes[2]) << 16 |
-                                   static_cast<unsigned>(bytes[3]) << 24);
-  }
+  if (size >= 4) record.line = GetLittleEndian(bytes);
   if (size > kResumeScriptOffset) {
     const std::size_t end = size < kResumeRecordReadBytes ? size : kResumeRecordReadBytes;
     std::memcpy(reinterpret_cast<unsigned char*>(&record) + kResumeScriptOffset,
@@ -535,16 +602,47 @@ void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& 
   record.message[sizeof record.message - 1] = '\0';
 }
 
-bool WriteResumeFile(const SaveRecord& record) {
-  unsigned char bytes[kResumeRecordBytes] = {};
+void ReadResumeRows(const unsigned char* bytes, std::size_t size, TakenChoices& rows) {
+  rows.count = 0;
+  if (size <= static_cast<std::size_t>(kResumeRecordBytes)) return;
+  const unsigned char* tail = bytes + kResumeRecordBytes;
+  const std::size_t tailSize = size - kResumeRecordBytes;
+  const int count = tailSize >= 4 ? GetLittleEndian(tail) : -1;
+  bool readable = count >= 0 && count <= kTakenChoiceLimit &&
+                  tailSize == 4 + static_cast<std::size_t>(count) * kResumeTakenRowBytes;
+  for (int i = 0; readable && i < count; ++i) {
+    const unsigned char* at = tail + 4 + static_cast<std::size_t>(i) * kResumeTakenRowBytes;
+    const TakenChoice row = {GetLittleEndian(at), GetLittleEndian(at + 4)};
+    readable = row.line >= 0 && row.line < kScriptMaxLines && row.row >= 1 && row.row <= 3;
+    rows.rows[i] = row;
+  }
+  if (readable) {
+    rows.count = count;
+  } else {
+    GamePrint("再開用のファイルの選択肢が読めないみたいだ... 分岐は最初のものを通るね\n");
+  }
+}
+
+bool WriteResumeFile(const SaveRecord& record, const TakenChoices& rows) {
+  unsigned char bytes[kResumeFileMaxBytes] = {};
   PutLittleEndian(bytes, record.line);
   auto* text = reinterpret_cast<char*>(bytes);
   CopyBounded(text + kResumeScriptOffset, sizeof record.scriptName, record.scriptName);
   CopyBounded(text + kResumeNameOffset, sizeof record.name, record.name);
   CopyBounded(text + kResumeMessageOffset, sizeof record.message, record.message);
+  std::size_t size = kResumeRecordBytes;
+  const int count = rows.count > kTakenChoiceLimit ? kTakenChoiceLimit : rows.count;
+  if (count > 0) {
+    PutLittleEndian(bytes + size, count);
+    size += 4;
+    for (int i = 0; i < count; ++i, size += kResumeTakenRowBytes) {
+      PutLittleEndian(bytes + size, rows.rows[i].line);
+      PutLittleEndian(bytes + size + 4, rows.rows[i].row);
+    }
+  }
 
   std::FILE* file = std::fopen(kResumeTempPath, "wb");
-  bool written = file != nullptr && std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes &&
+  bool written = file != nullptr && std::fwrite(bytes, 1, size, file) == size &&
                  std::fflush(file) == 0 && fsync(fileno(file)) == 0;
   if (file != nullptr && std::fclose(file) != 0) written = false;
   if (written && std::rename(kResumeTempPath, kResumeFilePath) != 0) written = false;

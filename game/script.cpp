@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "choices.h"
 #include "content/file_access.h"
 #include "database.h"
 #include "main_loop.h"
@@ -192,6 +193,8 @@ void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key) {
 
 int LoadScript(const char* path, ScriptState* state) {
   if (path == nullptr) path = "";
+  // Rows taken at the choices of the script loaded before belong to it.
+  if (state == &scriptState) ForgetTakenChoices();
   int elem = 0;
   int key = 0;
   ReadUnscrambleValues(&elem, &key);

@@ -33,6 +33,7 @@ extern char* labelTokens[kTokenCount];    // " " : words of a line in the label 
 
 // Loads and unscrambles a script; 0 when read, -1 when it cannot be opened
 // (then currentScene = 0 and the script is empty). Sets readProgressLine.
+// Loading into scriptState forgets the rows taken at choices (choices.h).
 int LoadScript(const char* path, ScriptState* state);
 // Reads an open script file into state with the two unscrambling values
 // given (lines, lineCount, currentLine 0; name and fileName empty), as

@@ -195,16 +195,17 @@ void QuickReturnToTitle() {
   GamePrint("スタート画面に戻ってみようか\n");
   storyStopped = true;
   SaveGameToSlot(0);
-  // The record also goes to the resume file, with the message's first line,
-  // so that '@' on the title returns here in a later run too. When the file
-  // cannot take it, this run keeps it: '@' on the title comes back to it
-  // rather than to an older file.
+  // The record also goes to the resume file, with the message's first line
+  // and the rows taken at choices, so that '@' on the title returns here, along
+  // the same branches, in a later run too. When the file cannot take it, this
+  // run keeps it: '@' on the title comes back to it rather than to an older
+  // file.
   SaveRecord record = resumeRecord;
   CopyBounded(record.message, windowLines[0]);
-  if (WriteResumeFile(record)) {
+  if (WriteResumeFile(record, takenChoices)) {
     ForgetUnwrittenResume();
   } else {
-    KeepUnwrittenResume(record);
+    KeepUnwrittenResume(record, takenChoices);
   }
   GamePrint("nowScript is %s %s\n", SjisForPrint(scriptState.name),
             SjisForPrint(resumeRecord.scriptName));

@@ -27,7 +27,7 @@ declare -A CI_RUNS=(
 max_len() {
   case "$1" in
     loop_points) echo 2048 ;;
-    resume) echo 4096 ;;
+    resume) echo 5120 ;;
     script) echo 16384 ;;
     *) echo 65536 ;;
   esac

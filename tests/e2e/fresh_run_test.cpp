@@ -1,5 +1,5 @@
 // A run of the game after another run in the same process starts as a fresh
-// program does: after a run whose resume replay crossed the demo route's
+// program does: after a run whose resume replay stopped at the demo route's
 // choice (leaving the choice and a click awaited), the next run's Start plays
 // the opening and shows the route's messages one click at a time.
 #include <gtest/gtest.h>
@@ -93,18 +93,18 @@ TEST(FreshRun, AGameRunAfterAResumeReplayStartsItsStory) {
   const fs::path& content = e2e::DemoContent(false, &error);
   ASSERT_FALSE(content.empty()) << error;
 
-  // The earlier run: '@' on the title replays a record whose line is past
-  // the choice; the replay runs the choice and stops at the side route's
-  // "@@nescript", so the story is left waiting for a row and a click.
+  // The earlier run: '@' on the title replays a record whose line is the
+  // choice, where '@' left the story; the replay asks it again, so the story
+  // is left waiting for a row and a click.
   std::string record(kResumeRecordBytes, '\0');
-  const int line = e2e::MafLine("@@label main_route");
+  const int line = e2e::MafLine("@@select,");
   std::memcpy(&record[0], &line, 4);
   const std::string script = "./script/maf.rvk5";
   record.replace(kResumeScriptOffset, script.size(), script);
   Player earlier(true, [] { return true; });
   EXPECT_EQ(Play(content, record, earlier), (std::vector<Scene>{kSceneTitle, kSceneStory}));
   ASSERT_TRUE(earlier.stopped);
-  ASSERT_EQ(scriptState.lines[scriptState.currentLine], std::string("@@nescript,./script/nez.rvk5"));
+  ASSERT_EQ(scriptState.currentLine, line + 1);
   ASSERT_EQ(choicePending, 1);
   ASSERT_EQ(waitForClick, 1);
 

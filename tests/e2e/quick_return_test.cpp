@@ -444,20 +444,25 @@ TEST(LoadAtAChoice, TheLoadedChoiceIsAskedAgainAndEachRowLeadsToItsBranch) {
 // cannot take it (here save00.tmp is a folder, so the file cannot be
 // written): '@' on the title goes back to it and not to an older file,
 // which stays as it was. A file that was written is read when '@' is
-// pressed, so one replaced in between is the one that counts.
+// pressed, so one replaced in between is the one that counts, and once a
+// later quick return has written the file, the record kept in memory is
+// not used any more.
 TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWritten) {
   struct Case {
     const char* name;
     bool olderFile;      // save00.dat from an earlier run: side.rvk5 at line 1
     bool writeFails;
     bool replaceOnTitle;   // side.rvk5's record written while the title shows
-    const char* script;    // where '@' on the title leads
+    bool writtenLater;     // then the file can be written: '@' again at "three"
+    const char* script;    // where the last '@' on the title leads
+    int line;
     const char* shown;
   };
   const Case cases[] = {
-      {"write fails, older file", true, true, false, "./script/maf.rvk5", "two"},
-      {"write fails, no older file", false, true, false, "./script/maf.rvk5", "two"},
-      {"written, then replaced", false, false, true, "./script/side.rvk5", "side"},
+      {"write fails, older file", true, true, false, false, "./script/maf.rvk5", 2, "two"},
+      {"write fails, no older file", false, true, false, false, "./script/maf.rvk5", 2, "two"},
+      {"written, then replaced", false, false, true, false, "./script/side.rvk5", 2, "side"},
+      {"write fails, then written", false, true, false, true, "./script/maf.rvk5", 3, "three"},
   };
   std::string sideRecord(2712, '\0');
   sideRecord[0] = 1;
@@ -473,27 +478,29 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       ASSERT_TRUE(dir.WriteFile("save/save00.dat", sideRecord));
     }
     if (c.writeFails) std::filesystem::create_directories(dir.File("save/save00.tmp"));
-    bool left = false, back = false;
+    const int rounds = c.writtenLater ? 2 : 1;
+    int left = 0, back = 0;   // '@' pressed in the story, and on the title
     std::string script, shown;
     int line = -1;
     game_env::PrintLog log;
     PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
       if (currentScene == kSceneTitle) {
-        if (!left && sceneFrames == 8) ClickStart(f);
-        if (left && c.replaceOnTitle && sceneFrames == 4) {
+        if (left == 0 && sceneFrames == 8) ClickStart(f);
+        if (left > 0 && c.replaceOnTitle && sceneFrames == 4) {
           EXPECT_TRUE(dir.WriteFile("save/save00.dat", sideRecord));
         }
-        if (left && sceneFrames == 8) {
+        if (left > back && sceneFrames == 8) {
           f.Tap(kit::kKeyAt, 0);
-          back = true;
+          ++back;
         }
         return true;
       }
       if (currentScene != kSceneStory) return true;
-      if (!back) {
-        if (scriptState.currentLine == 2 && MessageWaiting()) {
+      if (left < rounds) {
+        if (left > 0 && sceneFrames == 1) std::filesystem::remove(dir.File("save/save00.tmp"));
+        if (scriptState.currentLine == 2 + left && MessageWaiting()) {
           f.Tap(kit::kKeyAt, 0);
-          left = true;
+          ++left;
         } else {
           ClickOnInStory(f, sceneFrames);
         }
@@ -505,16 +512,307 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       shown = windowLines[0];
       return false;
     });
-    EXPECT_TRUE(left);
+    EXPECT_EQ(left, rounds);
     EXPECT_EQ(script, c.script);
-    EXPECT_EQ(line, 2);
+    EXPECT_EQ(line, c.line);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(log.Contains("再開用のファイルを書けなかったみたいだ..."), c.writeFails);
     if (c.olderFile) {
       EXPECT_EQ(dir.ReadFile("save/save00.dat"), sideRecord);
+    } else if (c.writtenLater) {
+      EXPECT_EQ(dir.ReadFile("save/save00.dat").substr(0, 4), std::string("\x02\0\0\0", 4));
     } else if (c.writeFails) {
       EXPECT_FALSE(std::filesystem::exists(dir.File("save/save00.dat")));
     }
+  }
+}
+
+// Routes with choices, left by '@' beyond them (or at one) and taken up again
+// by '@' on the title: the replay follows the rows the player chose.
+constexpr int kRowY[] = {250, 350, 450};   // choice rows 1 to 3 at kChoiceX
+
+// The route: a choice between two branches that join again.
+const std::vector<std::string> kBranchRoute = {
+    "@@back,./back/red.png", "@@message,first", "@@select,left@@goleft,right@@goright",
+    "@@label goleft",        "@@back,./back/green.png", "@@message,left",
+    "@@goto,join",           "@@label goright", "@@back,./back/blue.png",
+    "@@message,right",       "@@label join",    "@@message,joined",
+    "@@back,./back/NoData.jpg", "@@message,last"};
+// Two choices in a row: the first picks the background, the second the message.
+const std::vector<std::string> kTwoChoiceRoute = {
+    "@@back,./back/red.png", "@@message,first", "@@select,A@@a,B@@b", "@@label a",
+    "@@back,./back/green.png", "@@goto,second", "@@label b", "@@back,./back/blue.png",
+    "@@label second", "@@select,C@@c,D@@d", "@@label c", "@@message,took c", "@@goto,end",
+    "@@label d", "@@message,took d", "@@label end", "@@message,last"};
+// A choice passed twice: "again" goes round once more (through green).
+const std::vector<std::string> kLoopRoute = {
+    "@@back,./back/red.png", "@@label top", "@@message,round", "@@select,again@@again,on@@on",
+    "@@label on", "@@message,after", "@@message,last", "@@label again",
+    "@@back,./back/green.png", "@@goto,top"};
+
+// "again" starts the script afresh.
+const std::vector<std::string> kRestartRoute = {
+    "@@back,./back/red.png", "@@message,first", "@@select,on@@on,again@@again", "@@label again",
+    "@@nescript,./script/maf.rvk5", "@@label on", "@@back,./back/green.png", "@@message,joined",
+    "@@message,last"};
+
+// What the story shows of a route with choices.
+struct RouteState {
+  std::string background;   // the file shown in the background slot
+  std::string message;
+  int nextLine = -1;
+  bool pending = false, armed = false;
+  bool operator==(const RouteState&) const = default;
+};
+void PrintTo(const RouteState& s, std::ostream* os) {
+  *os << "background " << s.background << ", message [" << s.message << "], next line "
+      << s.nextLine << (s.pending ? ", choice pending" : "") << (s.armed ? ", rows armed" : "");
+}
+RouteState TakeRouteState() {
+  return {shownBackgroundFile, windowLines[0], scriptState.currentLine, choicePending != 0,
+          choiceDisplayArmed != 0};
+}
+
+void WriteRouteFiles(game_fixture::GameDir& dir, const std::vector<std::string>& route) {
+  ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", route));
+  const std::pair<const char*, std::uint32_t> backgrounds[] = {
+      {"back/red.png", 0xFFC02020}, {"back/green.png", 0xFF20C020},
+      {"back/blue.png", 0xFF2020C0}, {"back/NoData.jpg", 0xFF404040}};
+  for (const auto& [file, colour] : backgrounds) ASSERT_TRUE(dir.WritePicture(file, 8, 8, colour));
+  std::filesystem::create_directories(dir.File("save"));
+}
+
+// One run through a route with choices: Start (or Load and slot 1, or '@'
+// on the title at once; before that, when `earlierRows` is given, a first
+// story from Start with those rows, left by '@' at `earlierLeftAt`), the
+// rows clicked at the choices met, '@' once the
+// message `leftAt` waits (or at the next choice when there is none), then
+// `resumes` times '@' on the title, each followed by a look at the story
+// and, but for the last, by '@' at once; then the rows `rowsAfter` at the
+// choices and clicks on until `lastMessage` waits.
+struct ChoiceRun {
+  enum class Way { kStart, kLoadSlot, kTitleAtSign } way = Way::kStart;
+  std::vector<int> earlierRows;
+  const char* earlierLeftAt = nullptr;
+  std::vector<int> rows;
+  const char* leftAt = nullptr;
+  int resumes = 2;
+  std::vector<int> rowsAfter;
+  const char* lastMessage = nullptr;
+
+  std::vector<RouteState> resumed;   // the story after each '@' on the title
+  RouteState last;                   // where `lastMessage` waits (message empty if never)
+};
+
+void PlayChoiceRun(const game_fixture::GameDir& dir, ChoiceRun& run) {
+  enum Phase { kEarlier, kBefore, kOnTitle, kResumed, kAfter, kDone };
+  Phase phase = run.earlierLeftAt != nullptr                  ? kEarlier
+                : run.way == ChoiceRun::Way::kTitleAtSign ? kOnTitle
+                                                          : kBefore;
+  std::size_t earlierRow = 0, row = 0, rowAfter = 0;
+  PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+    const bool choiceShown = choicePending == 1 && choiceDisplayArmed != 0;
+    auto clickRow = [&](int r) { f.Click(kChoiceX, kRowY[r - 1]); };
+    auto waitsAt = [](const char* message) {
+      return MessageWaiting() && windowLines[0] == std::string(message);
+    };
+    switch (phase) {
+      case kEarlier:
+        if (currentScene == kSceneTitle && sceneFrames == 8) ClickStart(f);
+        if (currentScene != kSceneStory) return true;
+        if (choiceShown && earlierRow < run.earlierRows.size()) {
+          clickRow(run.earlierRows[earlierRow++]);
+        } else if (waitsAt(run.earlierLeftAt)) {
+          f.Tap(kit::kKeyAt, 0);
+          phase = kBefore;
+        } else {
+          ClickOnInStory(f, sceneFrames);
+        }
+        return sceneFrames < 3000;
+      case kBefore:
+        if (currentScene == kSceneTitle && sceneFrames == 8)
+          f.Click(kItemX, run.way == ChoiceRun::Way::kStart ? kStartItemY : kLoadItemY);
+        if (currentScene == kSceneLoad && sceneFrames == 8) f.Click(kSlotX, kSlotY);
+        if (currentScene != kSceneStory) return true;
+        if (choiceShown && row < run.rows.size()) {
+          clickRow(run.rows[row++]);
+        } else if (row == run.rows.size() &&
+                   (run.leftAt == nullptr ? choiceShown : waitsAt(run.leftAt))) {
+          f.Tap(kit::kKeyAt, 0);
+          phase = kOnTitle;
+        } else {
+          ClickOnInStory(f, sceneFrames);
+        }
+        return sceneFrames < 3000;
+      case kOnTitle:
+        if (currentScene == kSceneTitle && sceneFrames == 8) {
+          f.Tap(kit::kKeyAt, 0);
+          phase = kResumed;
+        }
+        return currentScene == kSceneTitle || currentScene == kSceneStory;
+      case kResumed:
+        if (currentScene != kSceneStory || sceneFrames < 40) return true;
+        run.resumed.push_back(TakeRouteState());
+        if (static_cast<int>(run.resumed.size()) < run.resumes) {
+          f.Tap(kit::kKeyAt, 0);
+          phase = kOnTitle;
+          return true;
+        }
+        phase = run.lastMessage != nullptr ? kAfter : kDone;
+        return phase != kDone;
+      case kAfter:
+        if (waitsAt(run.lastMessage)) {
+          run.last = TakeRouteState();
+          phase = kDone;
+          return false;
+        }
+        if (choiceShown && rowAfter < run.rowsAfter.size()) {
+          clickRow(run.rowsAfter[rowAfter++]);
+        } else {
+          ClickOnInStory(f, sceneFrames);
+        }
+        return sceneFrames < 3000;
+      default:
+        return false;
+    }
+  });
+}
+
+// '@' beyond a choice, then '@' on the title (twice in a row, and once more in
+// a later run): the story comes back along the rows the player chose, with
+// no choice pending, and clicks go on from there. '@' at a choice asks it
+// again. Rows chosen before a load from a slot are not known: the replay
+// takes the first branch there and leaves nothing pending. The record kept
+// in memory when the resume file cannot be written keeps the rows too. A
+// story started, loaded or switched to a script afresh keeps none of the
+// rows taken before.
+TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
+  using Way = ChoiceRun::Way;
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& route;
+    std::vector<int> earlierRows;   // a story left by '@' at "joined" before this one
+    Way way;
+    int slotLine;           // slot 1's line (Way::kLoadSlot), with its message
+    const char* slotMessage;
+    std::vector<int> rows;
+    const char* leftAt;
+    bool fileFails;         // save00.tmp is a folder: the first record stays in memory
+    RouteState resumed;
+    std::vector<int> rowsAfter;
+    const char* lastBackground;
+  };
+  const Case cases[] = {
+      {"row 1", kBranchRoute, {}, Way::kStart, 0, "", {1}, "joined", false,
+       {"./back/green.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+      {"row 2", kBranchRoute, {}, Way::kStart, 0, "", {2}, "joined", false,
+       {"./back/blue.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+      {"row 2, record kept in memory", kBranchRoute, {}, Way::kStart, 0, "", {2}, "joined", true,
+       {"./back/blue.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+      {"'@' at the choice", kBranchRoute, {}, Way::kStart, 0, "", {}, nullptr, false,
+       {"./back/red.png", "first", 3, true, true}, {2}, "./back/NoData.jpg"},
+      {"two choices in a row", kTwoChoiceRoute, {}, Way::kStart, 0, "", {2, 2}, "took d", false,
+       {"./back/blue.png", "took d", 15, false, false}, {}, "./back/blue.png"},
+      {"a choice passed twice", kLoopRoute, {}, Way::kStart, 0, "", {1, 2}, "after", false,
+       {"./back/green.png", "after", 6, false, false}, {}, "./back/green.png"},
+      {"left at a choice passed before", kLoopRoute, {}, Way::kStart, 0, "", {1}, nullptr, false,
+       {"./back/green.png", "round", 4, true, true}, {2}, "./back/green.png"},
+      {"loaded before the choice", kBranchRoute, {}, Way::kLoadSlot, 1, "first", {2}, "joined",
+       false, {"./back/blue.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+      {"loaded beyond the choice", kBranchRoute, {}, Way::kLoadSlot, 9, "right", {}, "joined",
+       false, {"./back/green.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+      {"a script loaded by its own line", kRestartRoute, {}, Way::kStart, 0, "", {2, 1}, "joined",
+       false, {"./back/green.png", "joined", 8, false, false}, {}, "./back/green.png"},
+      {"started again", kBranchRoute, {2}, Way::kStart, 0, "", {1}, "joined", false,
+       {"./back/green.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+      {"loaded after another story", kBranchRoute, {2}, Way::kLoadSlot, 1, "first", {1}, "joined",
+       false, {"./back/green.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_resume_choices");
+    WriteRouteFiles(dir, c.route);
+    if (c.way == Way::kLoadSlot) {
+      ASSERT_TRUE(dir.Exec("UPDATE t_save SET line = " + std::to_string(c.slotLine) +
+                           ", name = 'mess', scriptName = './script/maf.rvk5' WHERE id = 1;" +
+                           "UPDATE t_save_detail SET message = '" + c.slotMessage +
+                           "' WHERE id = 1;"));
+    }
+    if (c.fileFails) std::filesystem::create_directories(dir.File("save/save00.tmp"));
+    ChoiceRun run;
+    if (!c.earlierRows.empty()) {
+      run.earlierRows = c.earlierRows;
+      run.earlierLeftAt = "joined";
+    }
+    run.way = c.way;
+    run.rows = c.rows;
+    run.leftAt = c.leftAt;
+    run.rowsAfter = c.rowsAfter;
+    run.lastMessage = "last";
+    PlayChoiceRun(dir, run);
+    ASSERT_EQ(run.resumed.size(), 2u);
+    EXPECT_EQ(run.resumed[0], c.resumed);
+    EXPECT_EQ(run.resumed[1], c.resumed) << "'@' twice once more";
+    EXPECT_EQ(run.last.message, "last") << "clicks did not reach the route's last message";
+    EXPECT_EQ(run.last.background, c.lastBackground);
+    if (c.fileFails) continue;
+
+    ChoiceRun later;   // a later run finds the story through the file alone
+    later.way = Way::kTitleAtSign;
+    later.resumes = 1;
+    PlayChoiceRun(dir, later);
+    ASSERT_EQ(later.resumed.size(), 1u);
+    EXPECT_EQ(later.resumed[0], c.resumed) << "a later run";
+  }
+}
+
+// A resume file whose record is followed by no rows (as every file written
+// before rows were kept), or by rows that cannot be read: the replay takes
+// the first branch at the choice it passes and leaves nothing pending; a
+// damaged tail is reported. Rows are: a count, then per row the line of its
+// choice and the row, each a 32-bit little-endian number.
+TEST(QuickReturn, AResumeFileWithoutReadableRowsTakesTheFirstBranch) {
+  auto numbers = [](std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values)
+      for (int i = 0; i < 4; ++i) bytes += static_cast<char>(static_cast<unsigned>(v) >> (8 * i));
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string tail;
+    const char* background;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"no rows", "", "./back/green.png", false},
+      {"row 2", numbers({1, 2, 2}), "./back/blue.png", false},
+      {"a row of another line", numbers({1, 3, 2}), "./back/green.png", false},
+      {"cut short", numbers({1, 2}), "./back/green.png", true},
+      {"fewer rows than counted", numbers({2, 2, 2}), "./back/green.png", true},
+      {"more bytes than counted", numbers({1, 2, 2, 5}), "./back/green.png", true},
+      {"row beyond the rows", numbers({1, 2, 4}), "./back/green.png", true},
+      {"negative line", numbers({1, -2, 2}), "./back/green.png", true},
+      {"negative count", numbers({-1}), "./back/green.png", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_resume_file_rows");
+    WriteRouteFiles(dir, kBranchRoute);
+    std::string record(2712, '\0');
+    record[0] = 11;   // "joined"
+    record.replace(4, 17, "./script/maf.rvk5");
+    ASSERT_TRUE(dir.WriteFile("save/save00.dat", record + c.tail));
+    game_env::PrintLog log;
+    ChoiceRun run;
+    run.way = ChoiceRun::Way::kTitleAtSign;
+    run.resumes = 1;
+    run.lastMessage = "last";
+    PlayChoiceRun(dir, run);
+    ASSERT_EQ(run.resumed.size(), 1u);
+    EXPECT_EQ(run.resumed[0], (RouteState{c.background, "joined", 12, false, false}));
+    EXPECT_EQ(run.last.message, "last");
+    EXPECT_EQ(log.Contains("再開用のファイルの選択肢が読めないみたいだ"), c.reported);
   }
 }
 
