@@ -610,8 +610,12 @@ void PlayChoiceRun(const game_fixture::GameDir& dir, ChoiceRun& run) {
                 : run.way == ChoiceRun::Way::kTitleAtSign ? kOnTitle
                                                           : kBefore;
   std::size_t earlierRow = 0, row = 0, rowAfter = 0;
+  int shownFrames = 0;
   PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
-    const bool choiceShown = choicePending == 1 && choiceDisplayArmed != 0;
+    // A row is picked by a press that begins while the rows are shown: the
+    // click that ended the message before them is let go first.
+    shownFrames = choicePending == 1 && choiceDisplayArmed != 0 ? shownFrames + 1 : 0;
+    const bool choiceShown = shownFrames > 10;
     auto clickRow = [&](int r) { f.Click(kChoiceX, kRowY[r - 1]); };
     auto waitsAt = [](const char* message) {
       return MessageWaiting() && windowLines[0] == std::string(message);
