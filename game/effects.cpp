@@ -109,6 +109,12 @@ void ClearLayer(CgLayer& layer) {
   std::memset(layer.name, 0, sizeof layer.name);
 }
 
+void EndBlood() {
+  // Only its own effect code: a command may have started another since.
+  if (overlayEffect == kEffectBlood) overlayEffect = kEffectNone;
+  ReleaseStory(kHoldBlood);
+}
+
 void StepBlood() {
   flashAlpha += flashStep;
   if (flashAlpha >= 255) {
@@ -128,38 +134,42 @@ void StepBlood() {
     }
     SetBlendMode(0, bloodImageAlpha);
   }
-  if (bloodImageAlpha <= 0) {
-    overlayEffect = kEffectNone;
-    scriptWait = false;
+  if (bloodImageAlpha <= 0) EndBlood();
+}
+
+// The wipe has covered the window: the background changes under the disc.
+void PassTimePassedHalfway() {
+  timePassedSweep = 100;
+  timePassedPhase = 1;
+  if (std::strcmp(timePassedName, kNullName) != 0) {
+    RegisterCharaImage(1, timePassedName);
+    ShowCharaImage(1, 1, 0, 0, 1);
   }
+}
+
+void EndTimePassed() {
+  timePassedStart = 99;
+  timePassedOn = false;
+  ReleaseStory(kHoldTimePassed);
+}
+
+// The disc is several times the window's size: once the wipe is over it is
+// not kept until the next one.
+void ReleaseTimePassedCircle() {
+  ReleaseGraph(timePassedCircle);
+  timePassedCircle = 0;
 }
 
 void StepTimePassed() {
   if (timePassedPhase == 0) {
     timePassedSweep += 1;
-    if (timePassedSweep >= 100) {
-      timePassedSweep = 100;
-      timePassedPhase = 1;
-      if (std::strcmp(timePassedName, kNullName) != 0) {
-        RegisterCharaImage(1, timePassedName);
-        ShowCharaImage(1, 1, 0, 0, 1);
-      }
-    }
+    if (timePassedSweep >= 100) PassTimePassedHalfway();
   } else {
     timePassedStart += 1;
-    if (timePassedStart >= 100) {
-      timePassedStart = 99;
-      timePassedOn = false;
-      scriptWait = false;
-    }
+    if (timePassedStart >= 100) EndTimePassed();
   }
   DrawGraphCircleGauge(screenWidth / 2, screenHeight / 2, timePassedSweep, timePassedCircle, timePassedStart);
-  // The disc is several times the window's size: once the wipe is over it is
-  // not kept until the next one.
-  if (!timePassedOn) {
-    ReleaseGraph(timePassedCircle);
-    timePassedCircle = 0;
-  }
+  if (!timePassedOn) ReleaseTimePassedCircle();
 }
 
 }  // namespace
@@ -250,7 +260,7 @@ void StartTimePassedEffect(const char* file) {
   SetDrawTarget(kBackScreen);
   // Not while replaying: a later replayed line can end the effect code, and
   // the wipe is then no longer drawn.
-  if (!replaying) scriptWait = true;
+  if (!replaying) HoldStory(kHoldTimePassed);
   if (overlayEffect == kEffectNone) overlayEffect = kEffectTimePassed;
 }
 

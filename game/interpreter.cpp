@@ -330,7 +330,7 @@ int RunChaimCommand(ScriptState* state) {
   PlaySoundHandle(chimeSound, 1, 1);
   // The story's chime test ends the wait once the chime stops; a chime that
   // does not play (never loaded) holds nothing.
-  if (ScriptFieldIs(1, "wait") && GetSoundHandlePlayState(chimeSound) == 1) scriptWait = true;
+  if (ScriptFieldIs(1, "wait") && GetSoundHandlePlayState(chimeSound) == 1) HoldStory(kHoldChime);
   inputLock = true;
   waitForClick = 1;
   lastInputTime = GetMillisecondCounter() - 6000;

@@ -32,6 +32,7 @@ Scene returnScene = 0;
 GraphHandle movieHandle = 0;
 bool storyStopped = false;
 bool scriptWait = false;
+unsigned storyHolds = 0;
 
 int (*scriptLineExecutor)(const char* line, ScriptState* state) = ExecuteScriptLine;
 bool endedByScriptError = false;
@@ -257,5 +258,23 @@ void ResetMainLoopState() {
   movieHandle = 0;
   storyStopped = false;
   scriptWait = false;
+  storyHolds = 0;
   endedByScriptError = false;
 }
+
+void HoldStory(unsigned holds) {
+  if (!scriptWait) storyHolds = 0;   // a reset cleared the wait since
+  storyHolds |= holds;
+  scriptWait = true;
+}
+
+void ReleaseStory(unsigned holds) {
+  if (!scriptWait) {
+    storyHolds = 0;
+    return;
+  }
+  storyHolds &= ~holds;
+  if (storyHolds == 0) scriptWait = false;
+}
+
+bool IsStoryHeldBy(unsigned holds) { return scriptWait && (storyHolds & holds) != 0; }

@@ -156,9 +156,18 @@ void EndFall(SpriteSlot& s) {
   spriteSlots[0].state = kSpriteQuake;
   // The background's quake ends the wait the fall holds; without a
   // background there is no quake, and the fall ends it itself.
-  if (spriteSlots[0].slot == 0) scriptWait = false;
+  if (spriteSlots[0].slot == 0) ReleaseStory(kHoldFall);
   GamePrint("%f\n", fallSpeed);
   fallFrame = 0;
+}
+
+// The end of a quake: the sprite back home. A quake that follows a fall
+// ends the fall's wait.
+void EndQuake(SpriteSlot& s, int orgX) {
+  s.x = orgX;
+  s.state = kSpriteShown;
+  quakeCount = 0;
+  ReleaseStory(kHoldFall);
 }
 
 // Advances the effect of entry i by one step. Returns false when the entry
@@ -224,15 +233,12 @@ bool StepSprite(int i) {
         s.x += quakeStep;
         GamePrint("今%d回目の振動で座標は%dだよ\n", quakeCount, s.x);
       } else {
-        s.x = orgX;
-        s.state = kSpriteShown;
-        quakeCount = 0;
-        scriptWait = false;
+        EndQuake(s, orgX);
       }
       return true;
     }
     case kSpriteFall: {
-      if (!replaying) scriptWait = true;
+      if (!replaying) HoldStory(kHoldFall);
       const int q = frameSleepMs != 0 ? 150 / frameSleepMs : 15;
       fallSpeed = static_cast<double>(screenHeight) / q;
       ++fallFrame;
@@ -258,28 +264,36 @@ bool StepSprite(int i) {
   }
 }
 
+// One step of the lids. Returns true at either end, where they turn.
+bool MoveLids() {
+  blinkOffset = static_cast<int>(blinkOffset + blinkStep);
+  if (blinkOffset <= 1) {
+    blinkOffset = 0;
+  } else if (blinkOffset >= 539) {
+    blinkOffset = 540;
+  } else {
+    return false;
+  }
+  blinkStep = -blinkStep;
+  return true;
+}
+
+void EndBlink(SpriteSlot& s) {
+  s.state = kSpriteShown;
+  GamePrint("瞬き終わり！\n");
+  ReleaseStory(kHoldBlink);
+}
+
 // Slot 1's blink: moves the lids and clips the rest of the stage to the gap.
 void StepBlink(SpriteSlot& s) {
   const double sX = scaleX, sY = scaleY;
-  blinkOffset = static_cast<int>(blinkOffset + blinkStep);
-  bool atEnd = false;
-  if (blinkOffset <= 1) {
-    blinkOffset = 0;
-    atEnd = true;
-  } else if (blinkOffset >= 539) {
-    blinkOffset = 540;
-    atEnd = true;
-  }
-  if (atEnd) {
-    blinkStep = -blinkStep;
+  if (MoveLids()) {
     if (blinkCount > 0) {
       --blinkCount;
       GamePrint("残り瞬き回数は%d回だよ\n", blinkCount);
     } else {
-      s.state = kSpriteShown;
       SetDrawClipArea(0, 0, static_cast<int>(1920 * sX), static_cast<int>(1080 * sY));
-      GamePrint("瞬き終わり！\n");
-      scriptWait = false;
+      EndBlink(s);
     }
   }
   if (s.state == kSpriteBlink) {

@@ -24,6 +24,15 @@ using StoryWaitTest = ScriptTest;
 
 void ShowBackground() { RunLine("@@back,./back/room.png"); }
 
+// A fresh story with the cockpit and the timed effects off.
+void ResetEffects() {
+  ResetStory();
+  ResetHudState();
+  timePassedOn = false;
+  shotsLeft = 0;
+  shotPaused = false;
+}
+
 void CockpitUp(bool bootDone) {
   armourHudOn = true;
   SetViewpoint(3);
@@ -160,6 +169,70 @@ TEST_F(StoryWaitTest, AResumedStoryIsNotHeldByAWaitOfTheReplayedLines) {
     EXPECT_FALSE(scriptWait) << c.name;
   }
   std::filesystem::remove(Dir().File("save/save00.dat"));
+}
+
+// Two effects at once: one that runs without holding the story (or, for the
+// cockpit, one the story is held by), and one a command starts while it
+// plays. Each end step ends only its own effect and its own wait: the story
+// is held for as long as an effect that holds it plays, and goes on after.
+TEST_F(StoryWaitTest, AnEffectsEndLeavesOtherEffectsAndTheirWaitsAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> first;
+    int secondFrame;   // the frame before which the second line runs
+    const char* second;
+    std::function<bool()> held;   // an effect that holds the story plays
+    std::function<bool(const PrintLog&)> secondEnded;   // by its own end step
+  };
+  const auto bloodEnded = [](const PrintLog&) { return bloodImageAlpha <= 0; };
+  const auto shootingEnded = [](const PrintLog& log) { return log.Count("射撃訓練終了\n") == 1; };
+  const auto timePassingEnded = [](const PrintLog&) { return !timePassedOn && timePassedStart == 99; };
+  const Case cases[] = {
+      {"a quake, then blood", [] { RunLine("@@quake,l"); }, 1, "@@blood",
+       [] { return overlayEffect == kEffectBlood; }, bloodEnded},
+      {"a blink without a wait, then a shooting", [] { RunLine("@@blink,3,60"); }, 1, "@@shoot,1",
+       [] { return overlayEffect == kEffectShooting; }, shootingEnded},
+      {"a communication window, then blood",
+       [] {
+         CockpitUp(true);
+         RunLine("@@comWindow,./back/sky.png");
+       },
+       1, "@@blood", [] { return overlayEffect == kEffectBlood; }, bloodEnded},
+      {"a zoom window on a picture, then time passing",
+       [] {
+         CockpitUp(true);
+         RunLine("@@zoomWin,./back/sky.png");
+       },
+       1, "@@timePassed", [] { return timePassedOn; }, timePassingEnded},
+      {"the cockpit start-up, then a shooting", [] { RunLine("@@armerOn"); }, 200, "@@shoot,1",
+       [] { return (armourHudOn && !battleState.standbyDone) || overlayEffect == kEffectShooting; },
+       shootingEnded},
+  };
+  for (const Case& c : cases) {
+    ResetEffects();
+    ShowBackground();
+    PrintLog log;
+    c.first();
+    int heldFrames = 0;
+    for (int frame = 0; frame < 1000; ++frame) {
+      if (frame == c.secondFrame) RunLine(c.second);
+      DrawGameScreen();
+      kit::test::AdvanceClock(30);
+      if (!c.held()) {
+        if (frame >= c.secondFrame) break;
+        continue;
+      }
+      ++heldFrames;
+      if (!scriptWait) {
+        ADD_FAILURE() << c.name << ": the story went on in frame " << frame;
+        break;
+      }
+    }
+    EXPECT_GT(heldFrames, 0) << c.name;
+    EXPECT_FALSE(c.held()) << c.name;
+    EXPECT_TRUE(c.secondEnded(log)) << c.name;
+    EXPECT_FALSE(scriptWait) << c.name;
+  }
 }
 
 }  // namespace
