@@ -6,7 +6,6 @@
 
 #include "effects.h"
 #include "kit/kit.h"
-#include "load_game.h"
 #include "main_loop.h"
 #include "message_window.h"
 #include "settings.h"
@@ -298,10 +297,8 @@ void LoadHudImages() {
 
 void SetArmourHud(int on) {
   armourHudOn = on != 0;
-  // A replayed line sets no wait: the replay draws no frame, and a later
-  // replayed line (another viewpoint) can keep the start-up from ending.
   if (on) {
-    if (!replaying) HoldStory(kHoldCockpitStartUp);
+    HoldStory(kHoldCockpitStartUp);
   } else {
     ReleaseStory(kHoldCockpitStartUp | kHoldZoomWindow);
   }
@@ -416,7 +413,7 @@ void OpenZoomWindow(int x, int y, int width, int height) {
   ResetDrawClipArea();
   // Only the cockpit's zoom step ends the wait: the story waits for the
   // window to open only while that step runs.
-  if (armourHudOn && viewpoint == 3 && b.bootDone && !replaying) HoldStory(kHoldZoomWindow);
+  if (armourHudOn && viewpoint == 3 && b.bootDone) HoldStory(kHoldZoomWindow);
 }
 
 void StartShootingSequence(int count, const int* waits, const char* sound) {
@@ -434,8 +431,7 @@ void StartShootingSequence(int count, const int* waits, const char* sound) {
   shotSound = -1;
   const bool withSound = sound != nullptr && std::strcmp(sound, "null") != 0;
   if (withSound) shotSound = LoadSoundFile(sound, 3, -1);
-  // Not while replaying: a later replayed line can end the effect code first.
-  if (!replaying) HoldStory(kHoldShooting);
+  HoldStory(kHoldShooting);
   if (withSound) {
     const int volume = static_cast<int>(masterLevel * 0.1 * seVolume);
     SetSoundHandleVolume(volume, shotSound);
@@ -452,6 +448,27 @@ void DrawCockpit() {
   if (b.frameReveal != 0) DrawBattleFrame();
   if (b.bootDone) StepPanels();
   if (b.cartridgeDone && !b.standbyDone) EndStartUp();
+}
+
+void FinishCockpitEffects() {
+  BattleState& b = battleState;
+  if (IsStoryHeldBy(kHoldCockpitStartUp)) {
+    if (!b.bootDone) InitHudLayout();
+    EndStartUp();
+  }
+  if (IsStoryHeldBy(kHoldZoomWindow)) {
+    while (b.zoomOpen < 258) b.zoomOpen += 25;
+    ReleaseStory(kHoldZoomWindow);
+  }
+  if (IsStoryHeldBy(kHoldShooting)) {
+    // The shots are over: the first one, played when the sequence started,
+    // is not heard after them.
+    if (shotSound != -1) StopSoundHandle(shotSound);
+    shotsLeft = 0;
+    shotPaused = false;
+    flashAlpha = 0;
+    EndShooting();
+  }
 }
 
 void DrawShootingFlash() {

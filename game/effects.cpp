@@ -6,7 +6,6 @@
 
 #include "cockpit.h"
 #include "kit/kit.h"
-#include "load_game.h"
 #include "main_loop.h"
 #include "settings.h"
 #include "stage.h"
@@ -258,10 +257,26 @@ void StartTimePassedEffect(const char* file) {
     DrawCircleShape(r + 10, r + 10, r, GetColorValue(10, 10, 10), 1, 1);
   }
   SetDrawTarget(kBackScreen);
-  // Not while replaying: a later replayed line can end the effect code, and
-  // the wipe is then no longer drawn.
-  if (!replaying) HoldStory(kHoldTimePassed);
+  HoldStory(kHoldTimePassed);
   if (overlayEffect == kEffectNone) overlayEffect = kEffectTimePassed;
+}
+
+void FinishHeldEffects() {
+  FinishCockpitEffects();
+  if (IsStoryHeldBy(kHoldBlood)) {
+    bloodImageAlpha = 0;
+    EndBlood();
+  }
+  if (IsStoryHeldBy(kHoldTimePassed)) {
+    // The background changes as under the disc. The wipe's effect code goes
+    // as after a wipe in play: in the next frame that draws the effects.
+    if (timePassedOn && timePassedPhase == 0) PassTimePassedHalfway();
+    EndTimePassed();
+    ReleaseTimePassedCircle();
+  }
+  FinishStageEffects();
+  // Whatever else held the story ends with it: no replayed line waits.
+  ReleaseStory(storyHolds);
 }
 
 bool IsScreenFilterActive() { return blueFlag || armourHudOn || pastFlag || runFlag; }

@@ -83,6 +83,9 @@ const ScriptCommand kScriptCommands[43] = {
 
 int ExecuteScriptLine(const char* line, ScriptState* state) {
   if (state == nullptr) state = &scriptState;
+  // The story runs a line only once the effects it waits for are over; the
+  // replay runs its lines without frames, so it ends them first.
+  if (replaying) FinishHeldEffects();
   SplitLine(line != nullptr ? line : "", fieldTokens, ",", kTokenCount);
   const char* word = ScriptField(0);
   if (word[0] == '\0') return 0;

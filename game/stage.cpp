@@ -63,6 +63,9 @@ void ResetStageState() {
 
 namespace {
 
+// A bound for playing a blink to its end at once.
+constexpr long kBlinkFinishFrames = 1000000;
+
 // Whether a slot holds the picture, shown or on its way out.
 bool SlotHoldsImage(GraphHandle image) {
   for (const SpriteSlot& s : spriteSlots)
@@ -143,16 +146,19 @@ void AppearStep(SpriteSlot& s) {
   }
 }
 
-// The end of a fall: the sprite leaves, a splash sounds and the background quakes.
-void EndFall(SpriteSlot& s) {
+// The end of a fall: the sprite leaves, a splash sounds (unless the fall
+// is over before it is seen) and the background quakes.
+void EndFall(SpriteSlot& s, bool splash) {
   quakeSwings = 3;
   UnregisterShownImage(s);
   s.state = kSpriteLeave;
-  // One splash handle at a time: the last fall's is released, not left
-  // behind at every fall.
-  if (fallSplashSound > 0) DeleteKitHandle(fallSplashSound, 0);
-  fallSplashSound = LoadSoundFile(kSjisFallSoundPath, 3, -1);
-  PlaySoundHandle(fallSplashSound, 1, 1);
+  if (splash) {
+    // One splash handle at a time: the last fall's is released, not left
+    // behind at every fall.
+    if (fallSplashSound > 0) DeleteKitHandle(fallSplashSound, 0);
+    fallSplashSound = LoadSoundFile(kSjisFallSoundPath, 3, -1);
+    PlaySoundHandle(fallSplashSound, 1, 1);
+  }
   spriteSlots[0].state = kSpriteQuake;
   // The background's quake ends the wait the fall holds; without a
   // background there is no quake, and the fall ends it itself.
@@ -238,6 +244,8 @@ bool StepSprite(int i) {
       return true;
     }
     case kSpriteFall: {
+      // Not while replaying (a region zoom draws the stage then): the lines
+      // after the fall's line end it before they run.
       if (!replaying) HoldStory(kHoldFall);
       const int q = frameSleepMs != 0 ? 150 / frameSleepMs : 15;
       fallSpeed = static_cast<double>(screenHeight) / q;
@@ -247,7 +255,7 @@ bool StepSprite(int i) {
         s.y = static_cast<int>(fallFrame * fallSpeed);
         return true;
       }
-      EndFall(s);
+      EndFall(s, true);
       return false;   // its picture is gone
     }
     case kSpriteBob: {
@@ -453,6 +461,32 @@ void DrawStage() {
   if (allLeave) {
     allLeave = false;
     GamePrint("全消し解除！・・・どう、かな？\n");
+  }
+}
+
+void FinishStageEffects() {
+  for (int i = 0; i < kStageSlots; ++i) {
+    SpriteSlot& s = spriteSlots[i];
+    if (s.slot == 0 || s.state != kSpriteFall) continue;
+    EndFall(s, false);
+    ClearSlot(s);
+    SpriteSlot& background = spriteSlots[0];
+    if (background.slot != 0 && background.state == kSpriteQuake)
+      EndQuake(background, ClampStagePosition(spriteOrgX[0]));
+  }
+  if (IsStoryHeldBy(kHoldBlink)) {
+    SpriteSlot& background = spriteSlots[0];
+    if (background.slot != 0 && background.state == kSpriteBlink) {
+      // The lids as the blink leaves them; a blink whose lids do not reach
+      // their ends would never end in play, and ends here all the same.
+      for (long frames = 0; frames < kBlinkFinishFrames; ++frames) {
+        if (!MoveLids()) continue;
+        if (blinkCount <= 0) break;
+        --blinkCount;
+      }
+      EndBlink(background);
+    }
+    ReleaseStory(kHoldBlink);
   }
 }
 

@@ -132,7 +132,7 @@ void SetButtons(int buttons) {
   kit::test::SetFrameHook(nullptr);
 }
 
-int PlayStory(int maxFrames) {
+int PlayStory(int maxFrames, const std::function<void()>& afterFrame) {
   for (int frame = 0; frame < maxFrames; ++frame) {
     if (scriptState.currentLine >= scriptState.lineCount) return frame;
     const int buttons = frame % 2;
@@ -145,6 +145,7 @@ int PlayStory(int maxFrames) {
     kit::test::SetFrameHook(nullptr);
     RunStoryFrame();
     DrawGameScreen();
+    if (afterFrame) afterFrame();
     kit::test::AdvanceClock(300);
   }
   return maxFrames;
