@@ -137,6 +137,24 @@ void StepBoot() {
   DrawBattleFrame();
 }
 
+// The start-up's last step: stand-by reached, the story goes on.
+void EndStartUp() {
+  BattleState& b = battleState;
+  b.standbyDone = true;
+  GamePrint("……各部駆動系及び、伝送系異常なし\n");
+  GamePrint("スタンバイモード起動確認......これでいけるね\n");
+  b.standbyShown = b.standbyOnImage;
+  ReleaseStory(kHoldCockpitStartUp);
+  // Only its own effect code: a command may have started another since.
+  if (overlayEffect == kEffectCockpitBoot) overlayEffect = kEffectNone;
+}
+
+void EndShooting() {
+  if (overlayEffect == kEffectShooting) overlayEffect = kEffectNone;
+  ReleaseStory(kHoldShooting);
+  GamePrint("射撃訓練終了\n");
+}
+
 // The parts that open one after another once the start-up is done.
 void StepPanels() {
   BattleState& b = battleState;
@@ -213,7 +231,7 @@ void StepPanels() {
     if (b.zoomOpen < 258) {
       b.zoomOpen += 25;
     } else {
-      scriptWait = false;
+      ReleaseStory(kHoldZoomWindow);
     }
     const int o = b.zoomOpen;
     DrawLaidOut(1631 - o, 245, 1631 + o, 722, b.zoomImage);
@@ -226,7 +244,7 @@ void StepPanels() {
       b.commOpen += 16;
     } else {
       b.commOpen = 169;
-      scriptWait = false;
+      ReleaseStory(kHoldCommWindow);
     }
     const int c = b.commOpen;
     DrawLaidOut(1693 - c, 183, 1693 + c, 497, b.commImage);
@@ -282,9 +300,11 @@ void LoadHudImages() {
 
 void SetArmourHud(int on) {
   armourHudOn = on != 0;
-  // A replayed line sets no wait: the replay draws no frame, and a later
-  // replayed line (another viewpoint) can keep the start-up from ending.
-  scriptWait = on != 0 && !replaying;
+  if (on) {
+    HoldStory(kHoldCockpitStartUp);
+  } else {
+    ReleaseStory(kHoldCockpitStartUp | kHoldZoomWindow);
+  }
   battleState.cutHoleX = 0;
   battleState.cutHoleY = 0;
   if (on) {
@@ -449,7 +469,7 @@ void OpenZoomWindow(int x, int y, int width, int height) {
   }
   // Only the cockpit's zoom step ends the wait: the story waits for the
   // window to open only while that step runs.
-  if (armourHudOn && viewpoint == 3 && battleState.bootDone && !replaying) scriptWait = true;
+  if (armourHudOn && viewpoint == 3 && battleState.bootDone) HoldStory(kHoldZoomWindow);
 }
 
 void ReopenZoomWindow(int x, int y, int width, int height) {
@@ -495,8 +515,7 @@ void StartShootingSequence(int count, const int* waits, const char* sound) {
   shotSound = -1;
   const bool withSound = sound != nullptr && std::strcmp(sound, "null") != 0;
   if (withSound) shotSound = LoadSoundFile(sound, 3, -1);
-  // Not while replaying: a later replayed line can end the effect code first.
-  if (!replaying) scriptWait = true;
+  HoldStory(kHoldShooting);
   if (withSound) {
     const int volume = static_cast<int>(masterLevel * 0.1 * seVolume);
     SetSoundHandleVolume(volume, shotSound);
@@ -512,13 +531,27 @@ void DrawCockpit() {
   if (!b.bootDone) StepBoot();
   if (b.frameReveal != 0) DrawBattleFrame();
   if (b.bootDone) StepPanels();
-  if (b.cartridgeDone && !b.standbyDone) {
-    b.standbyDone = true;
-    GamePrint("……各部駆動系及び、伝送系異常なし\n");
-    GamePrint("スタンバイモード起動確認......これでいけるね\n");
-    b.standbyShown = b.standbyOnImage;
-    scriptWait = false;
-    overlayEffect = kEffectNone;
+  if (b.cartridgeDone && !b.standbyDone) EndStartUp();
+}
+
+void FinishCockpitEffects() {
+  BattleState& b = battleState;
+  if (IsStoryHeldBy(kHoldCockpitStartUp)) {
+    if (!b.bootDone) InitHudLayout();
+    EndStartUp();
+  }
+  if (IsStoryHeldBy(kHoldZoomWindow)) {
+    while (b.zoomOpen < 258) b.zoomOpen += 25;
+    ReleaseStory(kHoldZoomWindow);
+  }
+  if (IsStoryHeldBy(kHoldShooting)) {
+    // The shots are over: the first one, played when the sequence started,
+    // is not heard after them.
+    if (shotSound != -1) StopSoundHandle(shotSound);
+    shotsLeft = 0;
+    shotPaused = false;
+    flashAlpha = 0;
+    EndShooting();
   }
 }
 
@@ -530,9 +563,7 @@ void DrawShootingFlash() {
       flashAlpha = 255;
     } else if (flashAlpha <= 0) {
       if (shotsLeft == 0) {
-        overlayEffect = kEffectNone;
-        scriptWait = false;
-        GamePrint("射撃訓練終了\n");
+        EndShooting();
       } else if (flashStep < 0) {
         flashStep = -flashStep;
         flashAlpha = 0;

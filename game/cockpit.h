@@ -94,6 +94,9 @@ void TakePendingZoomPicture();
 void StartShootingSequence(int count, const int* waits, const char* sound);
 // The cockpit step of DrawOverlayEffects (armourHudOn and viewpoint 3).
 void DrawCockpit();
+// The part of FinishHeldEffects for the cockpit: the start-up (the cockpit
+// as its start-up leaves it), the zoom window opening and a shooting.
+void FinishCockpitEffects();
 // The shooting step of DrawOverlayEffects (overlayEffect 7).
 void DrawShootingFlash();
 // Puts this area's globals back to their initial values, for another run of

@@ -6,7 +6,6 @@
 
 #include "cockpit.h"
 #include "kit/kit.h"
-#include "load_game.h"
 #include "main_loop.h"
 #include "settings.h"
 #include "stage.h"
@@ -109,6 +108,12 @@ void ClearLayer(CgLayer& layer) {
   std::memset(layer.name, 0, sizeof layer.name);
 }
 
+void EndBlood() {
+  // Only its own effect code: a command may have started another since.
+  if (overlayEffect == kEffectBlood) overlayEffect = kEffectNone;
+  ReleaseStory(kHoldBlood);
+}
+
 void StepBlood() {
   flashAlpha += flashStep;
   if (flashAlpha >= 255) {
@@ -128,38 +133,42 @@ void StepBlood() {
     }
     SetBlendMode(0, bloodImageAlpha);
   }
-  if (bloodImageAlpha <= 0) {
-    overlayEffect = kEffectNone;
-    scriptWait = false;
+  if (bloodImageAlpha <= 0) EndBlood();
+}
+
+// The wipe has covered the window: the background changes under the disc.
+void PassTimePassedHalfway() {
+  timePassedSweep = 100;
+  timePassedPhase = 1;
+  if (std::strcmp(timePassedName, kNullName) != 0) {
+    RegisterCharaImage(1, timePassedName);
+    ShowCharaImage(1, 1, 0, 0, 1);
   }
+}
+
+void EndTimePassed() {
+  timePassedStart = 99;
+  timePassedOn = false;
+  ReleaseStory(kHoldTimePassed);
+}
+
+// The disc is several times the window's size: once the wipe is over it is
+// not kept until the next one.
+void ReleaseTimePassedCircle() {
+  ReleaseGraph(timePassedCircle);
+  timePassedCircle = 0;
 }
 
 void StepTimePassed() {
   if (timePassedPhase == 0) {
     timePassedSweep += 1;
-    if (timePassedSweep >= 100) {
-      timePassedSweep = 100;
-      timePassedPhase = 1;
-      if (std::strcmp(timePassedName, kNullName) != 0) {
-        RegisterCharaImage(1, timePassedName);
-        ShowCharaImage(1, 1, 0, 0, 1);
-      }
-    }
+    if (timePassedSweep >= 100) PassTimePassedHalfway();
   } else {
     timePassedStart += 1;
-    if (timePassedStart >= 100) {
-      timePassedStart = 99;
-      timePassedOn = false;
-      scriptWait = false;
-    }
+    if (timePassedStart >= 100) EndTimePassed();
   }
   DrawGraphCircleGauge(screenWidth / 2, screenHeight / 2, timePassedSweep, timePassedCircle, timePassedStart);
-  // The disc is several times the window's size: once the wipe is over it is
-  // not kept until the next one.
-  if (!timePassedOn) {
-    ReleaseGraph(timePassedCircle);
-    timePassedCircle = 0;
-  }
+  if (!timePassedOn) ReleaseTimePassedCircle();
 }
 
 }  // namespace
@@ -248,10 +257,26 @@ void StartTimePassedEffect(const char* file) {
     DrawCircleShape(r + 10, r + 10, r, GetColorValue(10, 10, 10), 1, 1);
   }
   SetDrawTarget(kBackScreen);
-  // Not while replaying: a later replayed line can end the effect code, and
-  // the wipe is then no longer drawn.
-  if (!replaying) scriptWait = true;
+  HoldStory(kHoldTimePassed);
   if (overlayEffect == kEffectNone) overlayEffect = kEffectTimePassed;
+}
+
+void FinishHeldEffects() {
+  FinishCockpitEffects();
+  if (IsStoryHeldBy(kHoldBlood)) {
+    bloodImageAlpha = 0;
+    EndBlood();
+  }
+  if (IsStoryHeldBy(kHoldTimePassed)) {
+    // The background changes as under the disc. The wipe's effect code goes
+    // as after a wipe in play: in the next frame that draws the effects.
+    if (timePassedOn && timePassedPhase == 0) PassTimePassedHalfway();
+    EndTimePassed();
+    ReleaseTimePassedCircle();
+  }
+  FinishStageEffects();
+  // Whatever else held the story ends with it: no replayed line waits.
+  ReleaseStory(storyHolds);
 }
 
 bool IsScreenFilterActive() { return blueFlag || armourHudOn || pastFlag || runFlag; }

@@ -74,6 +74,14 @@ void ResetBackgroundTransition();
 void DrawBackgroundTransition();
 // Starts the clock wipe; "null" (or any prefix of it) means no new background.
 void StartTimePassedEffect(const char* file);
+// The story waits for an effect that holds it until the effect ends; the
+// quick return's replay runs its lines without frames in between. Before
+// each replayed line, this plays every effect that holds the story to its end
+// at once (its end state applied, nothing of it left to play), as the story
+// would have waited for it before running the line: the cockpit start-up,
+// the zoom window opening, a shooting, blood, a time-passed wipe, a blink
+// and a fall. No hold is left behind.
+void FinishHeldEffects();
 // blueFlag, armourHudOn, pastFlag or runFlag.
 bool IsScreenFilterActive();
 // One frame of every screen effect, the shooting flash and the cockpit.

@@ -83,6 +83,9 @@ const ScriptCommand kScriptCommands[43] = {
 
 int ExecuteScriptLine(const char* line, ScriptState* state) {
   if (state == nullptr) state = &scriptState;
+  // The story runs a line only once the effects it waits for are over; the
+  // replay runs its lines without frames, so it ends them first.
+  if (replaying) FinishHeldEffects();
   SplitLine(line != nullptr ? line : "", fieldTokens, ",", kTokenCount);
   const char* word = ScriptField(0);
   if (word[0] == '\0') return 0;
@@ -331,7 +334,7 @@ int RunChaimCommand(ScriptState* state) {
   PlaySoundHandle(chimeSound, 1, 1);
   // The story's chime test ends the wait once the chime stops; a chime that
   // does not play (never loaded) holds nothing.
-  if (ScriptFieldIs(1, "wait") && GetSoundHandlePlayState(chimeSound) == 1) scriptWait = true;
+  if (ScriptFieldIs(1, "wait") && GetSoundHandlePlayState(chimeSound) == 1) HoldStory(kHoldChime);
   inputLock = true;
   waitForClick = 1;
   lastInputTime = GetMillisecondCounter() - 6000;

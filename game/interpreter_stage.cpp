@@ -253,8 +253,7 @@ int RunBlinkCommand(ScriptState* state) {
   blinkStep = step;
   SetSlotState(1, kSpriteBlink);
   // Only a background blinks and ends the wait; without one nothing would.
-  // Nor when replaying: a later replayed line can replace the background.
-  if (ScriptFieldIs(3, "true") && FindSpriteSlot(1) != nullptr && !replaying) scriptWait = true;
+  if (ScriptFieldIs(3, "true") && FindSpriteSlot(1) != nullptr) HoldStory(kHoldBlink);
   return 1;
 }
 
@@ -312,8 +311,7 @@ int RunBloodCommand(ScriptState* state) {
   flashAlpha = 0;
   flashStep = 10;
   bloodImageAlpha = 255;
-  // Not while replaying: a later replayed line can end the effect code first.
-  if (!replaying) scriptWait = true;
+  HoldStory(kHoldBlood);
   GamePrint("あはは、綺麗だね\n");
   return 1;
 }
@@ -435,7 +433,7 @@ int RunArmerOnCommand(ScriptState* state) {
 int RunArmerOffCommand(ScriptState* state) {
   (void)state;
   armourHudOn = false;
-  scriptWait = false;
+  ReleaseStory(kHoldCockpitStartUp | kHoldZoomWindow);
   battleState.cutHoleX = 0;
   battleState.cutHoleY = 0;
   SetViewpoint(0);

@@ -33,6 +33,7 @@ GraphHandle movieHandle = 0;
 bool storyStopped = false;
 bool scriptWait = false;
 bool movieInputArmed = false;
+unsigned storyHolds = 0;
 
 int (*scriptLineExecutor)(const char* line, ScriptState* state) = ExecuteScriptLine;
 bool endedByScriptError = false;
@@ -278,5 +279,23 @@ void ResetMainLoopState() {
   storyStopped = false;
   scriptWait = false;
   movieInputArmed = false;
+  storyHolds = 0;
   endedByScriptError = false;
 }
+
+void HoldStory(unsigned holds) {
+  if (!scriptWait) storyHolds = 0;   // a reset cleared the wait since
+  storyHolds |= holds;
+  scriptWait = true;
+}
+
+void ReleaseStory(unsigned holds) {
+  if (!scriptWait) {
+    storyHolds = 0;
+    return;
+  }
+  storyHolds &= ~holds;
+  if (storyHolds == 0) scriptWait = false;
+}
+
+bool IsStoryHeldBy(unsigned holds) { return scriptWait && (storyHolds & holds) != 0; }

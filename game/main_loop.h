@@ -32,6 +32,30 @@ extern bool scriptWait;        // the story pauses for an effect or the chime
 // seen up since it began, so the press that led into it does not count.
 extern bool movieInputArmed;
 
+// What holds the story through scriptWait. An effect that makes the story
+// wait for it holds it under its own name, and its end releases only that:
+// scriptWait clears once nothing holds the story any more. While scriptWait
+// is clear nothing holds it, so a reset that clears scriptWait drops every
+// hold.
+enum StoryHold : unsigned {
+  kHoldChime = 1u << 0,             // "@@chaim" with "wait"
+  kHoldCockpitStartUp = 1u << 1,
+  kHoldZoomWindow = 1u << 2,        // the zoom window opening on a captured region
+  kHoldCommWindow = 1u << 3,        // nothing holds it: its opening ends no other wait
+  kHoldShooting = 1u << 4,
+  kHoldBlood = 1u << 5,
+  kHoldTimePassed = 1u << 6,
+  kHoldBlink = 1u << 7,
+  kHoldFall = 1u << 8,              // a fall and the quake that follows it
+};
+extern unsigned storyHolds;    // the StoryHold values holding the story
+// Sets scriptWait, held by `holds`.
+void HoldStory(unsigned holds);
+// Ends the hold of `holds`; scriptWait clears once nothing holds the story.
+void ReleaseStory(unsigned holds);
+// Whether scriptWait is set and one of `holds` holds it.
+bool IsStoryHeldBy(unsigned holds);
+
 // Thrown by game code when a script line cannot go on. The script step
 // catches every exception (this one or any other) the same way: the line is
 // appended to "errors.txt" and the program ends with 0.

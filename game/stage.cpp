@@ -63,6 +63,9 @@ void ResetStageState() {
 
 namespace {
 
+// A bound for playing a blink to its end at once.
+constexpr long kBlinkFinishFrames = 1000000;
+
 // Whether a slot holds the picture, shown or on its way out.
 bool SlotHoldsImage(GraphHandle image) {
   for (const SpriteSlot& s : spriteSlots)
@@ -143,22 +146,34 @@ void AppearStep(SpriteSlot& s) {
   }
 }
 
-// The end of a fall: the sprite leaves, a splash sounds and the background quakes.
-void EndFall(SpriteSlot& s) {
+// The end of a fall: the sprite leaves, a splash sounds (unless the fall
+// is over before it is seen) and the background quakes.
+void EndFall(SpriteSlot& s, bool splash) {
   quakeSwings = 3;
   UnregisterShownImage(s);
   s.state = kSpriteLeave;
-  // One splash handle at a time: the last fall's is released, not left
-  // behind at every fall.
-  if (fallSplashSound > 0) DeleteKitHandle(fallSplashSound, 0);
-  fallSplashSound = LoadSoundFile(kSjisFallSoundPath, 3, -1);
-  PlaySoundHandle(fallSplashSound, 1, 1);
+  if (splash) {
+    // One splash handle at a time: the last fall's is released, not left
+    // behind at every fall.
+    if (fallSplashSound > 0) DeleteKitHandle(fallSplashSound, 0);
+    fallSplashSound = LoadSoundFile(kSjisFallSoundPath, 3, -1);
+    PlaySoundHandle(fallSplashSound, 1, 1);
+  }
   spriteSlots[0].state = kSpriteQuake;
   // The background's quake ends the wait the fall holds; without a
   // background there is no quake, and the fall ends it itself.
-  if (spriteSlots[0].slot == 0) scriptWait = false;
+  if (spriteSlots[0].slot == 0) ReleaseStory(kHoldFall);
   GamePrint("%f\n", fallSpeed);
   fallFrame = 0;
+}
+
+// The end of a quake: the sprite back home. A quake that follows a fall
+// ends the fall's wait.
+void EndQuake(SpriteSlot& s, int orgX) {
+  s.x = orgX;
+  s.state = kSpriteShown;
+  quakeCount = 0;
+  ReleaseStory(kHoldFall);
 }
 
 // Advances the effect of entry i by one step. Returns false when the entry
@@ -224,15 +239,14 @@ bool StepSprite(int i) {
         s.x += quakeStep;
         GamePrint("今%d回目の振動で座標は%dだよ\n", quakeCount, s.x);
       } else {
-        s.x = orgX;
-        s.state = kSpriteShown;
-        quakeCount = 0;
-        scriptWait = false;
+        EndQuake(s, orgX);
       }
       return true;
     }
     case kSpriteFall: {
-      if (!replaying) scriptWait = true;
+      // Not while replaying (a region zoom draws the stage then): the lines
+      // after the fall's line end it before they run.
+      if (!replaying) HoldStory(kHoldFall);
       const int q = frameSleepMs != 0 ? 150 / frameSleepMs : 15;
       fallSpeed = static_cast<double>(screenHeight) / q;
       ++fallFrame;
@@ -241,7 +255,7 @@ bool StepSprite(int i) {
         s.y = static_cast<int>(fallFrame * fallSpeed);
         return true;
       }
-      EndFall(s);
+      EndFall(s, true);
       return false;   // its picture is gone
     }
     case kSpriteBob: {
@@ -258,28 +272,36 @@ bool StepSprite(int i) {
   }
 }
 
+// One step of the lids. Returns true at either end, where they turn.
+bool MoveLids() {
+  blinkOffset = static_cast<int>(blinkOffset + blinkStep);
+  if (blinkOffset <= 1) {
+    blinkOffset = 0;
+  } else if (blinkOffset >= 539) {
+    blinkOffset = 540;
+  } else {
+    return false;
+  }
+  blinkStep = -blinkStep;
+  return true;
+}
+
+void EndBlink(SpriteSlot& s) {
+  s.state = kSpriteShown;
+  GamePrint("瞬き終わり！\n");
+  ReleaseStory(kHoldBlink);
+}
+
 // Slot 1's blink: moves the lids and clips the rest of the stage to the gap.
 void StepBlink(SpriteSlot& s) {
   const double sX = scaleX, sY = scaleY;
-  blinkOffset = static_cast<int>(blinkOffset + blinkStep);
-  bool atEnd = false;
-  if (blinkOffset <= 1) {
-    blinkOffset = 0;
-    atEnd = true;
-  } else if (blinkOffset >= 539) {
-    blinkOffset = 540;
-    atEnd = true;
-  }
-  if (atEnd) {
-    blinkStep = -blinkStep;
+  if (MoveLids()) {
     if (blinkCount > 0) {
       --blinkCount;
       GamePrint("残り瞬き回数は%d回だよ\n", blinkCount);
     } else {
-      s.state = kSpriteShown;
       SetDrawClipArea(0, 0, static_cast<int>(1920 * sX), static_cast<int>(1080 * sY));
-      GamePrint("瞬き終わり！\n");
-      scriptWait = false;
+      EndBlink(s);
     }
   }
   if (s.state == kSpriteBlink) {
@@ -439,6 +461,32 @@ void DrawStage() {
   if (allLeave) {
     allLeave = false;
     GamePrint("全消し解除！・・・どう、かな？\n");
+  }
+}
+
+void FinishStageEffects() {
+  for (int i = 0; i < kStageSlots; ++i) {
+    SpriteSlot& s = spriteSlots[i];
+    if (s.slot == 0 || s.state != kSpriteFall) continue;
+    EndFall(s, false);
+    ClearSlot(s);
+    SpriteSlot& background = spriteSlots[0];
+    if (background.slot != 0 && background.state == kSpriteQuake)
+      EndQuake(background, ClampStagePosition(spriteOrgX[0]));
+  }
+  if (IsStoryHeldBy(kHoldBlink)) {
+    SpriteSlot& background = spriteSlots[0];
+    if (background.slot != 0 && background.state == kSpriteBlink) {
+      // The lids as the blink leaves them; a blink whose lids do not reach
+      // their ends would never end in play, and ends here all the same.
+      for (long frames = 0; frames < kBlinkFinishFrames; ++frames) {
+        if (!MoveLids()) continue;
+        if (blinkCount <= 0) break;
+        --blinkCount;
+      }
+      EndBlink(background);
+    }
+    ReleaseStory(kHoldBlink);
   }
 }
 

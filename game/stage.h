@@ -85,6 +85,10 @@ void UnregisterShownImage(const SpriteSlot& sprite);
 int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode);
 // Advances every effect by one step and draws the stage.
 void DrawStage();
+// The part of FinishHeldEffects for the stage: every falling sprite (a fall
+// holds the story from its first frame on) gone as its fall leaves it, with
+// the quake after it over, and a blink the story waits for.
+void FinishStageEffects();
 
 // Zeroes all 20 sprite slots; pictures that only they still showed are released.
 void ClearSpriteSlots();

@@ -275,7 +275,8 @@ bool RunStoryFrame() {
 
   StepBgmFade();
 
-  if (scriptWait && GetSoundHandlePlayState(chimeSound) == 0) scriptWait = false;
+  // The chime's wait ends once it stops; an effect's wait is left to the effect.
+  if (scriptWait && GetSoundHandlePlayState(chimeSound) == 0) ReleaseStory(kHoldChime);
 
   if (!scriptWait && waitForClick != 1 && choicePending != 1 && !storyStopped && !windowHidden &&
       currentScene == kSceneStory) {

@@ -137,6 +137,7 @@ void ResetStory() {
   windowHidden = nameColourToggle = backlogOpen = backlogReturned = false;
   centreMode = centreWhite = false;
   scriptWait = storyStopped = false;
+  storyHolds = 0;
   choicePending = 0;
   textComplete = false;
   completeTime = 0;

@@ -132,10 +132,12 @@ void SetButtons(int buttons) {
   kit::test::SetFrameHook(nullptr);
 }
 
-int PlayStory(int maxFrames) {
+int PlayStory(int maxFrames, const std::function<void()>& afterFrame) {
   for (int frame = 0; frame < maxFrames; ++frame) {
     if (scriptState.currentLine >= scriptState.lineCount) return frame;
-    PlayStoryFrame(640, 400, frame % 2, 300);
+    PlayStoryFrame(640, 400, frame % 2, 0);
+    if (afterFrame) afterFrame();
+    kit::test::AdvanceClock(300);
   }
   return maxFrames;
 }

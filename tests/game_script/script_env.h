@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ void SetButtons(int buttons);
 // input (the mouse at (640, 400), the left button down in every other
 // frame), the story block, then the drawing; the clock moves 300 ms a frame.
 // Stops once the script has run its last line. Returns the frames played.
-int PlayStory(int maxFrames);
+// afterFrame, when given, looks at the state after each frame.
+int PlayStory(int maxFrames, const std::function<void()>& afterFrame = {});
 // One such frame with the mouse at (x, y) and these buttons held, the clock
 // then moved by clockMs.
 void PlayStoryFrame(int x, int y, int buttons, int clockMs);

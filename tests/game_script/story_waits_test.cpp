@@ -1,5 +1,6 @@
 // Lines that hold the story for an effect or the chime: each wait ends, and
 // the clicks that follow move the story on to its next message.
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,26 @@ namespace {
 using StoryWaitTest = ScriptTest;
 
 void ShowBackground() { RunLine("@@back,./back/room.png"); }
+
+// A fresh story with the cockpit and the timed effects off.
+void ResetEffects() {
+  ResetStory();
+  ResetHudState();
+  timePassedOn = false;
+  shotsLeft = 0;
+  shotPaused = false;
+}
+
+// The route as the script of a resume record left at `line`, resumed as '@'
+// on the title does.
+void ResumeRouteAt(const std::vector<std::string>& route, int line) {
+  ASSERT_TRUE(Dir().WriteScript("script/resumed.rvk5", route));
+  std::string record(kResumeRecordBytes, '\0');
+  record[0] = static_cast<char>(line);
+  record.replace(kResumeScriptOffset, 22, "./script/resumed.rvk5");
+  ASSERT_TRUE(Dir().WriteFile("save/save00.dat", record));
+  ASSERT_TRUE(ResumeFromSaveFile());
+}
 
 void CockpitUp(bool bootDone) {
   armourHudOn = true;
@@ -160,6 +181,196 @@ TEST_F(StoryWaitTest, AResumedStoryIsNotHeldByAWaitOfTheReplayedLines) {
     EXPECT_FALSE(scriptWait) << c.name;
   }
   std::filesystem::remove(Dir().File("save/save00.dat"));
+}
+
+// A cockpit section resumed at its first message: the story waited for the
+// start-up before that message, so the start-up is over at the resume; the
+// shooting further on then plays in full, the story held until it ends.
+TEST_F(StoryWaitTest, AShootingAfterAResumeInsideTheCockpitPlaysInFull) {
+  ResetEffects();
+  std::vector<std::string> route = {"@@back,./back/room.png", "@@armerOn", "@@message,one$emp$emp"};
+  for (int i = 0; i < 14; ++i) route.push_back("@@message,m" + std::to_string(i) + "$emp$emp");
+  const int shootLine = static_cast<int>(route.size());
+  route.push_back("@@shoot,5");
+  route.push_back("@@message,three$emp$emp");
+  ResumeRouteAt(route, 2);
+  ASSERT_EQ(scriptState.currentLine, 3);
+  EXPECT_TRUE(battleState.standbyDone);
+  EXPECT_EQ(overlayEffect, kEffectNone);
+  EXPECT_FALSE(scriptWait);
+
+  PrintLog log;
+  int shootingFrames = 0, goneOnBeneath = 0;
+  int shotsLeftAtItsEnd = -1;
+  EXPECT_LT(PlayStory(3000,
+                      [&] {
+                        if (overlayEffect == kEffectShooting) {
+                          ++shootingFrames;
+                          goneOnBeneath += !scriptWait || scriptState.currentLine != shootLine + 1;
+                        } else if (shootingFrames > 0 && shotsLeftAtItsEnd < 0) {
+                          // The frame the shooting ended in.
+                          shotsLeftAtItsEnd = shotsLeft;
+                          EXPECT_STRNE(windowLines[0], "three");
+                        }
+                      }),
+            3000);
+  EXPECT_GT(shootingFrames, 0);
+  EXPECT_EQ(goneOnBeneath, 0);
+  EXPECT_EQ(shotsLeftAtItsEnd, 0);
+  EXPECT_EQ(log.Count("射撃訓練終了\n"), 1);
+  EXPECT_STREQ(windowLines[0], "three");
+  EXPECT_FALSE(scriptWait);
+  std::filesystem::remove(Dir().File("save/save00.dat"));
+}
+
+// Each timed effect that holds the story, replayed by the resume. Where the
+// route goes on past it, the story waited for it in play: it is over at the
+// resume, with what the lines after it set in force, and a later effect
+// plays in full. Where the player left the story during it (the record at
+// its own line), it plays again after the resume and holds the story.
+TEST_F(StoryWaitTest, AReplayedEffectEndsBeforeTheLinesAfterIt) {
+  struct Later {
+    const char* line;
+    std::function<bool()> running;
+  };
+  const Later shooting{"@@shoot,1", [] { return overlayEffect == kEffectShooting; }};
+  const Later blood{"@@blood", [] { return overlayEffect == kEffectBlood; }};
+  const BattleState& b = battleState;
+  struct Case {
+    const char* name;
+    std::vector<std::string> effect;   // its last line starts the effect
+    std::vector<std::string> after;    // lines between it and the message "one"
+    std::function<bool()> running;     // the effect still plays
+    std::function<bool()> over;        // its end, and what the lines after it set
+    Later later;
+  };
+  const Case cases[] = {
+      {"cockpit start-up", {"@@armerOn"}, {"@@usaMode,standBy,off"},
+       [&] { return armourHudOn && !b.standbyDone; },
+       [&] { return b.standbyDone && overlayEffect == kEffectNone && b.standbyShown == b.standbyOffImage; },
+       shooting},
+      {"region zoom", {"@@armerOn", "@@zoomWin,10,20,300,200"}, {},
+       [&] { return b.zoomWinOn && b.zoomOpen < 258; }, [&] { return b.standbyDone && b.zoomOpen == 275; },
+       shooting},
+      {"time passing", {"@@timePassed,./back/sky.png"}, {"@@back,./back/room.png"}, [] { return timePassedOn; },
+       [] { return !timePassedOn && std::strcmp(shownBackgroundFile, "./back/room.png") == 0; }, shooting},
+      {"blink with wait", {"@@blink,3,60,true"}, {}, [] { return spriteSlots[0].state == kSpriteBlink; },
+       [] { return spriteSlots[0].state == kSpriteShown; }, shooting},
+      {"fall", {"@@chara,0,0,5,5,./chara/a.png", "@@fall,5"}, {},
+       [] { return spriteSlots[4].state == kSpriteFall || spriteSlots[0].state == kSpriteQuake; },
+       [] { return FindSpriteSlot(5) == nullptr && FindCharaImage(5) == nullptr; }, shooting},
+      {"blood", {"@@blood"}, {}, [] { return overlayEffect == kEffectBlood; },
+       [] { return overlayEffect != kEffectBlood; }, shooting},
+      {"shooting", {"@@shoot,2"}, {}, [] { return overlayEffect == kEffectShooting; },
+       [] { return overlayEffect != kEffectShooting && shotsLeft == 0; }, blood},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> route = {"@@back,./back/room.png"};
+    route.insert(route.end(), c.effect.begin(), c.effect.end());
+    const int effectLine = static_cast<int>(route.size()) - 1;
+    route.insert(route.end(), c.after.begin(), c.after.end());
+    const int oneLine = static_cast<int>(route.size());
+    route.push_back("@@message,one$emp$emp");
+    route.push_back(c.later.line);
+    route.push_back("@@message,three$emp$emp");
+    for (const bool leftDuringIt : {false, true}) {
+      const std::string name = std::string(c.name) + (leftDuringIt ? ", left during it" : ", left after it");
+      ResetEffects();
+      ResumeRouteAt(route, leftDuringIt ? effectLine : oneLine);
+      if (leftDuringIt) {
+        EXPECT_TRUE(c.running()) << name;
+      } else {
+        EXPECT_FALSE(c.running()) << name;
+        EXPECT_TRUE(c.over()) << name;
+        EXPECT_FALSE(scriptWait) << name;
+      }
+      // Frames in which an effect played while the story was not held by
+      // it, or had already gone on past it.
+      int effectFrames = 0, laterFrames = 0, goneOnBeneath = 0;
+      PlayStory(3000, [&] {
+        if (c.running()) {
+          ++effectFrames;
+          goneOnBeneath += !scriptWait || std::strcmp(windowLines[0], "one") == 0;
+        }
+        if (c.later.running()) {
+          ++laterFrames;
+          goneOnBeneath += !scriptWait || std::strcmp(windowLines[0], "three") == 0;
+        }
+      });
+      EXPECT_EQ(goneOnBeneath, 0) << name;
+      EXPECT_EQ(effectFrames > 0, leftDuringIt) << name;
+      EXPECT_GT(laterFrames, 0) << name;
+      EXPECT_STREQ(windowLines[0], "three") << name;
+      EXPECT_FALSE(c.later.running()) << name;
+      EXPECT_TRUE(c.over()) << name;
+      EXPECT_FALSE(scriptWait) << name;
+    }
+  }
+  std::filesystem::remove(Dir().File("save/save00.dat"));
+}
+
+// Two effects at once: one that runs without holding the story (or, for the
+// cockpit, one the story is held by), and one a command starts while it
+// plays. Each end step ends only its own effect and its own wait: the story
+// is held for as long as an effect that holds it plays, and goes on after.
+TEST_F(StoryWaitTest, AnEffectsEndLeavesOtherEffectsAndTheirWaitsAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> first;
+    int secondFrame;   // the frame before which the second line runs
+    const char* second;
+    std::function<bool()> held;   // an effect that holds the story plays
+    std::function<bool(const PrintLog&)> secondEnded;   // by its own end step
+  };
+  const auto bloodEnded = [](const PrintLog&) { return bloodImageAlpha <= 0; };
+  const auto shootingEnded = [](const PrintLog& log) { return log.Count("射撃訓練終了\n") == 1; };
+  const auto timePassingEnded = [](const PrintLog&) { return !timePassedOn && timePassedStart == 99; };
+  const Case cases[] = {
+      {"a quake, then blood", [] { RunLine("@@quake,l"); }, 1, "@@blood",
+       [] { return overlayEffect == kEffectBlood; }, bloodEnded},
+      {"a blink without a wait, then a shooting", [] { RunLine("@@blink,3,60"); }, 1, "@@shoot,1",
+       [] { return overlayEffect == kEffectShooting; }, shootingEnded},
+      {"a communication window, then blood",
+       [] {
+         CockpitUp(true);
+         RunLine("@@comWindow,./back/sky.png");
+       },
+       1, "@@blood", [] { return overlayEffect == kEffectBlood; }, bloodEnded},
+      {"a zoom window on a picture, then time passing",
+       [] {
+         CockpitUp(true);
+         RunLine("@@zoomWin,./back/sky.png");
+       },
+       1, "@@timePassed", [] { return timePassedOn; }, timePassingEnded},
+      {"the cockpit start-up, then a shooting", [] { RunLine("@@armerOn"); }, 200, "@@shoot,1",
+       [] { return (armourHudOn && !battleState.standbyDone) || overlayEffect == kEffectShooting; },
+       shootingEnded},
+  };
+  for (const Case& c : cases) {
+    ResetEffects();
+    ShowBackground();
+    PrintLog log;
+    c.first();
+    int heldFrames = 0;
+    for (int frame = 0; frame < 1000; ++frame) {
+      if (frame == c.secondFrame) RunLine(c.second);
+      DrawGameScreen();
+      kit::test::AdvanceClock(30);
+      if (!c.held()) {
+        if (frame >= c.secondFrame) break;
+        continue;
+      }
+      ++heldFrames;
+      if (!scriptWait) {
+        ADD_FAILURE() << c.name << ": the story went on in frame " << frame;
+        break;
+      }
+    }
+    EXPECT_GT(heldFrames, 0) << c.name;
+    EXPECT_FALSE(c.held()) << c.name;
+    EXPECT_TRUE(c.secondEnded(log)) << c.name;
+    EXPECT_FALSE(scriptWait) << c.name;
+  }
 }
 
 }  // namespace

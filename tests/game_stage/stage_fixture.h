@@ -49,6 +49,7 @@ inline void ResetAreaGlobals() {
   ResetCockpitState();
 
   scriptWait = false;
+  storyHolds = 0;
   replaying = false;
   currentScene = kSceneStory;
   viewpoint = 0;

@@ -65,6 +65,7 @@ void ResetStoryGlobals() {
   inputLock = false;
   skipping = autoMode = false;
   scriptWait = replaying = storyStopped = false;
+  storyHolds = 0;
   currentScene = kSceneStory;
   frameSleepMs = 5;
   readProgressLine = 0;
