@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -200,7 +201,6 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
     int x, y;                         // a pixel once the effect has ended
     std::uint32_t colour;
     int goneImageId;                  // an image id the effect's end releases
-    bool resumed = true;              // the stage after '@' twice is looked at too
   };
   const Case cases[] = {
       {"appear", {back, faceA, "@@message,one", "@@chara,600,100,8,8,./chara/b.png"}, 8, kSpriteAppear,
@@ -214,9 +214,7 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
       {"fall", {back, "@@chara,600,0,7,7,./chara/tall.png", "@@message,one", "@@fall,7"}, 7, kSpriteFall,
        500, 166, kLeft, 7},
       {"blink", {back, faceA, "@@message,one", "@@blink,3,40"}, 1, kSpriteBlink, 10, 10, kLeft, 0},
-      // The replay runs "@@zoom" before a frame has shown the background:
-      // it stays unshown after '@' twice, whether or not a load came first.
-      {"zoom", {back, faceA, "@@message,one", "@@zoom,11,2"}, 1, kSpriteZoom, 700, 300, kLeft, 0, false},
+      {"zoom", {back, faceA, "@@message,one", "@@zoom,11,2"}, 1, kSpriteZoom, 700, 300, kLeft, 0},
   };
   constexpr int kStageRows = 500;   // above the message window
   for (const Case& c : cases) {
@@ -243,10 +241,8 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
     for (const Seen* run : {&first, &later}) {
       const char* which = run == &first ? "same run" : "later run";
       EXPECT_EQ(DifferingPixels(run->afterLoad, first.settled, 0, 0, 1280, kStageRows), 0) << which;
-      if (c.resumed) {
-        EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
-            << which << ", '@' twice";
-      }
+      EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
+          << which << ", '@' twice";
       EXPECT_FALSE(run->heldAfterLoad) << which;
     }
   }
@@ -308,6 +304,88 @@ TEST(SavedStage, TheZoomWindowShowsWhatItShowedAtTheSave) {
       EXPECT_EQ(DifferingPixels(run->afterResume, first.atSave, kX1, kY1, kX2, kY2), 0)
           << which << ", '@' twice";
     }
+  }
+}
+
+// The stage after '@' twice is the one the story showed. The quick return
+// replays the route up to the message with no frame between its lines: a
+// line that gives the background another state right after "@@back" put it
+// up (or after a fall or time passing brought it back) and an all-leave
+// followed by a new sprite leave the stage as play does, play having run
+// them a frame apart.
+TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;   // between "@@back" and the message
+    int x, y;                         // a pixel of the settled stage
+    std::uint32_t colour;
+  };
+  const Case cases[] = {
+      {"zoom", {"@@zoom,11,2"}, 300, 200, kLeft},
+      {"zoom ended", {"@@zoom,0"}, 300, 200, kLeft},
+      {"quake", {"@@quake,s"}, 300, 200, kLeft},
+      {"focus-out", {"@@pintout"}, 300, 200, kLeft},
+      {"blink", {"@@blink,2,40"}, 300, 200, kLeft},
+      {"move", {"@@move,1"}, 300, 200, kLeft},
+      {"leave", {"@@hide,1"}, 300, 200, 0xFF000000},
+      {"leave, then a quake", {"@@hide,1", "@@quake,s"}, 300, 200, 0xFF000000},
+      {"a sprite leaves, then moves", {"@@chara,600,100,7,7,./chara/a.png", "@@hide,7", "@@move,7"}, 500, 166,
+       kLeft},
+      {"a fall, then the quake", {"@@chara,600,0,7,7,./chara/tall.png", "@@fall,7"}, 300, 200, kLeft},
+      {"time passing, then zoom", {"@@timePassed,./back/room.png", "@@zoom,11,2"}, 300, 200, kLeft},
+      {"all leave, then a sprite",
+       {"@@chara,600,100,7,7,./chara/a.png", "@@alldel", "@@chara,600,100,8,8,./chara/b.png"}, 500, 166,
+       kFaceB},
+  };
+  constexpr int kSettleFrames = 150;
+  constexpr int kStageRows = 500;   // above the message window
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_resumed_stage", AtTextSpeed3());
+    WritePictures(dir);
+    std::vector<std::string> lines = {"@@back,./back/room.png"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    for (const char* more : {"@@message,one", "@@message,two", "@@end"}) lines.push_back(more);
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", lines));
+    std::filesystem::create_directories(dir.File("save"));   // the resume file goes there
+    Picture played, resumed;
+    bool left = false;
+    int waitedFrames = 0;
+    const std::vector<Scene> scenes = PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      if (currentScene == kSceneTitle) {
+        if (sceneFrames == 8) {
+          if (left) {
+            f.Tap(kit::kKeyAt, 0);
+          } else {
+            ClickStart(f);
+          }
+        }
+        return true;
+      }
+      if (currentScene != kSceneStory) return false;
+      if (left) {
+        if (sceneFrames < kSettleFrames) return true;
+        resumed = kit::test::LastPresentedFrame();
+        return false;
+      }
+      if (!(MessageWaiting() && windowLines[0] == std::string("one"))) {
+        ClickOnInStory(f, sceneFrames);
+        return true;
+      }
+      if (++waitedFrames == kSettleFrames) {
+        played = kit::test::LastPresentedFrame();
+        f.Tap(kit::kKeyAt, 0);
+        left = true;
+      }
+      return true;
+    });
+    ASSERT_EQ(scenes, (std::vector<Scene>{kSceneTitle, kSceneStory, kSceneTitle, kSceneStory}));
+    ASSERT_FALSE(played.pixels.empty());
+    ASSERT_FALSE(resumed.pixels.empty());
+    EXPECT_EQ(played.At(c.x, c.y), c.colour) << "in play: " << std::hex << played.At(c.x, c.y);
+    EXPECT_EQ(DifferingPixels(resumed, played, 0, 0, 1280, kStageRows), 0)
+        << "after '@' twice: " << std::hex << resumed.At(c.x, c.y);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("save/save00.dat")));
   }
 }
 

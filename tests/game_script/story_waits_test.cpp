@@ -74,6 +74,12 @@ TEST_F(StoryWaitTest, EveryWaitEndsAndClicksMoveTheStoryOn) {
       {"region zoom, cockpit up", [] { CockpitUp(true); }, "@@zoomWin,10,20,300,200", true},
       {"blink without a background", [] {}, "@@blink,2,60,true", false},
       {"blink with a background", ShowBackground, "@@blink,2,60,true", true},
+      {"blink with a background leaving",
+       [] {
+         ShowBackground();
+         RunLine("@@hide,1");
+       },
+       "@@blink,2,60,true", false},
       {"fall without a background", [] { RunLine("@@chara,0,0,5,5,./chara/a.png"); }, "@@fall,5", true},
       {"fall with a background",
        [] {
