@@ -44,6 +44,14 @@ void ResetStageState() {
   std::memset(spriteOrgX, 0, sizeof spriteOrgX);
   std::memset(spriteOrgY, 0, sizeof spriteOrgY);
   spriteCount = 0;
+  ResetStageEffects();
+  stageImagesPending = true;
+  shownBackgroundImage = 0;
+  shownBackgroundFile[0] = '\0';
+  fallSplashSound = 0;
+}
+
+void ResetStageEffects() {
   allLeave = false;
   quakeSwings = 2;
   quakeStep = 50;
@@ -55,10 +63,6 @@ void ResetStageState() {
   blinkOffset = 0;
   zoomFactor = 1;
   bobStep = 30;
-  stageImagesPending = true;
-  shownBackgroundImage = 0;
-  shownBackgroundFile[0] = '\0';
-  fallSplashSound = 0;
 }
 
 namespace {

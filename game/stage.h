@@ -103,6 +103,11 @@ void FinishStageEffects();
 
 // Zeroes all 20 sprite slots; pictures that only they still showed are released.
 void ClearSpriteSlots();
+// The effect counters as a fresh stage has them, for a stage cleared by a
+// load or the return to the title: no quake, fall or blink part-way (the
+// next one plays whole), the quake and the bob moving their first way, the
+// lids open, no all-leave asked, the zoom factor 1.
+void ResetStageEffects();
 // The sprite in slot n: entry n-1 when its slot is n, else the first entry
 // whose slot is n; null for none or n outside 1..20.
 SpriteSlot* FindSpriteSlot(int slot);

@@ -389,4 +389,119 @@ TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
   }
 }
 
+// A quake or a fall left half-way leaves the next one whole. The story is
+// saved while the effect runs and left while it still runs: by the story's
+// Load button (loading that save), or by '@' and then '@' or Start on the
+// title. The next run of the effect lasts as long as its first run in a
+// fresh game.
+TEST(SavedStage, AQuakeOrFallLeftHalfWayLeavesTheNextOneWhole) {
+  enum class Way { kFresh, kLoadFromStory, kAtSignTwice, kAtSignThenStart };
+  struct Effect {
+    const char* name;
+    std::vector<std::string> lines;   // after "@@back" and "@@message,one"; the last starts the effect
+    std::function<bool()> running;
+    std::function<bool()> halfWay;
+  };
+  const Effect effects[] = {
+      {"quake", {"@@quake,l"}, [] { return spriteSlots[0].state == kSpriteQuake; }, [] { return quakeCount > 0; }},
+      {"fall", {"@@chara,600,0,7,7,./chara/tall.png", "@@fall,7"},
+       [] { return spriteSlots[6].slot == 7 && spriteSlots[6].state == kSpriteFall; }, [] { return fallFrame > 1; }},
+  };
+  const struct {
+    const char* name;
+    Way way;
+  } ways[] = {{"load from the story", Way::kLoadFromStory},
+              {"'@' twice", Way::kAtSignTwice},
+              {"'@', then Start", Way::kAtSignThenStart}};
+  for (const Effect& e : effects) {
+    // The effect after "one" and again after "two".
+    std::vector<std::string> lines = {"@@back,./back/room.png"};
+    for (const char* message : {"@@message,one", "@@message,two"}) {
+      lines.push_back(message);
+      lines.insert(lines.end(), e.lines.begin(), e.lines.end());
+    }
+    for (const char* more : {"@@message,three", "@@end"}) lines.push_back(more);
+
+    // Frames of the first run of the effect after the way (from the start
+    // in a fresh game); whether the way met it half-way.
+    const auto play = [&](Way way, bool& metHalfWay) {
+      game_fixture::GameDir dir("e2e_effect_left", AtTextSpeed3());
+      WritePictures(dir);
+      EXPECT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", lines));
+      std::filesystem::create_directories(dir.File("save"));
+      enum Phase { kBefore, kSaved, kLeft, kAfter };
+      Phase phase = way == Way::kFresh ? kAfter : kBefore;
+      int frames = 0;
+      metHalfWay = false;
+      PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+        switch (currentScene) {
+          case kSceneTitle:
+            if (sceneFrames == 8) {
+              if (phase == kLeft && way == Way::kAtSignTwice) {
+                f.Tap(kit::kKeyAt, 0);
+              } else {
+                ClickStart(f);
+              }
+              if (phase == kLeft) phase = kAfter;
+            }
+            return true;
+          case kSceneSave:
+            if (sceneFrames == 4) f.Click(kSlotX, kSlotY);
+            if (sceneFrames == 10) f.Click(kSaveExitX, kSaveExitY);
+            return true;
+          case kSceneLoad:
+            if (sceneFrames == 1) metHalfWay = e.running() && e.halfWay();
+            if (sceneFrames == 4) f.Click(kSlotX, kSlotY);
+            phase = kAfter;
+            return true;
+          case kSceneStory:
+            break;
+          default:
+            return false;
+        }
+        const bool halfWay = e.running() && e.halfWay();
+        switch (phase) {
+          case kBefore:
+            if (halfWay && !inputLock) {
+              if (way == Way::kLoadFromStory) {
+                f.Click(kSaveButtonX, kSaveButtonY);
+                phase = kSaved;
+              } else {
+                metHalfWay = true;
+                f.Tap(kit::kKeyAt, 0);
+                phase = kLeft;
+              }
+            } else if (!halfWay) {
+              ClickOnInStory(f, sceneFrames);
+            }
+            return true;
+          case kSaved:
+            if (!inputLock) f.Click(kSaveButtonX, kLoadButtonY);
+            return true;
+          case kAfter:
+            if (e.running()) {
+              ++frames;
+            } else if (frames > 0) {
+              return false;
+            }
+            ClickOnInStory(f, sceneFrames);
+            return sceneFrames < 3000;
+          default:
+            return true;
+        }
+      });
+      return frames;
+    };
+    bool unused = false;
+    const int whole = play(Way::kFresh, unused);
+    ASSERT_GT(whole, 5) << e.name;
+    for (const auto& w : ways) {
+      SCOPED_TRACE(std::string(e.name) + ", " + w.name);
+      bool metHalfWay = false;
+      EXPECT_EQ(play(w.way, metHalfWay), whole);
+      EXPECT_TRUE(metHalfWay);
+    }
+  }
+}
+
 }  // namespace
