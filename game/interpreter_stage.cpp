@@ -255,6 +255,14 @@ int RunBlinkCommand(ScriptState* state) {
   blinkCount = ScriptFieldNumber(1);
   int step = (540 / period) * 100;
   if (frameSleepMs != 0) step /= frameSleepMs;
+  // A period longer than the lids can follow would leave them without
+  // movement, and a blink begun with them part-way would never reach an end
+  // to count: they move as slowly as they can instead, one unit a frame. At
+  // an end that still counts a turn in every frame, as no movement did.
+  if (step < 1) {
+    GamePrint("瞬きの周期%dは長すぎるみたいだ、一番ゆっくり瞬くね\n", period);
+    step = 1;
+  }
   blinkStep = step;
   if (ScriptFieldIs(3, "true") && blinks) HoldStory(kHoldBlink);
   return 1;

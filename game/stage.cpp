@@ -506,8 +506,8 @@ void FinishStageEffects() {
   if (IsStoryHeldBy(kHoldBlink)) {
     SpriteSlot& background = spriteSlots[0];
     if (background.slot != 0 && background.state == kSpriteBlink) {
-      // The lids as the blink leaves them; a blink whose lids do not reach
-      // their ends would never end in play, and ends here all the same.
+      // The lids as the blink leaves them, within a bound for a count the
+      // script made very large.
       for (long frames = 0; frames < kBlinkFinishFrames; ++frames) {
         if (!MoveLids()) continue;
         if (blinkCount <= 0) break;
