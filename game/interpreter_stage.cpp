@@ -21,7 +21,7 @@
 namespace {
 
 void SetSlotState(int slot, int spriteState) {
-  if (SpriteSlot* sprite = FindSpriteSlot(slot)) sprite->state = spriteState;
+  if (SpriteSlot* sprite = FindSpriteSlot(slot)) SetSpriteState(*sprite, spriteState);
 }
 
 bool IsNoPictureWord(const char* word) {
@@ -120,7 +120,7 @@ int RunChangefaceCommand(ScriptState* state) {
     if (sprite.slot != oldSlot || oldSlot == 0) continue;
     x = sprite.x;
     y = sprite.y;
-    sprite.state = kSpriteFaceChangeOut;
+    SetSpriteState(sprite, kSpriteFaceChangeOut);
     GamePrint("表情変化前に指定したグラフィック%dが見つかったよ\n", sprite.slot - 1);
     break;
   }
@@ -146,7 +146,7 @@ int RunChangefaceCommand(ScriptState* state) {
 int RunDelcharaCommand(ScriptState* state) {
   const int slot = ScriptFieldNumber(1);
   SpriteSlot* sprite = FindSpriteSlot(slot);
-  if (sprite != nullptr) sprite->state = kSpriteLeave;
+  if (sprite != nullptr) SetSpriteState(*sprite, kSpriteLeave);
   --spriteCount;
   if (sprite == nullptr) {
     GamePrint("%d行目　もしかすると%dの完全削除に失敗しているかもしれない\n",
@@ -183,7 +183,7 @@ int RunMoveCommand(ScriptState* state) {
   if (slot >= 1 && slot <= kStageSlots) {
     for (SpriteSlot& sprite : spriteSlots) {
       if (sprite.slot != slot) continue;
-      sprite.state = kSpriteMove;
+      SetSpriteState(sprite, kSpriteMove);
       GamePrint("見つけた！\n");
       GamePrint("そっち、いっていいかな？\n");
       return 1;
@@ -246,14 +246,25 @@ int RunBlinkCommand(ScriptState* state) {
   (void)state;
   int period = ScriptFieldNumber(2);
   if (period < 1) period = 1;
-  if (SpriteSlot* background = FindSpriteSlot(1)) background->alpha = 255;
+  SpriteSlot* background = FindSpriteSlot(1);
+  if (background != nullptr) SetSpriteState(*background, kSpriteBlink);
+  // Only a background that blinks ends the wait; a missing one or one that
+  // is leaving would not.
+  const bool blinks = background != nullptr && background->state == kSpriteBlink;
+  if (blinks) background->alpha = 255;
   blinkCount = ScriptFieldNumber(1);
   int step = (540 / period) * 100;
   if (frameSleepMs != 0) step /= frameSleepMs;
+  // A period longer than the lids can follow would leave them without
+  // movement, and a blink begun with them part-way would never reach an end
+  // to count: they move as slowly as they can instead, one unit a frame. At
+  // an end that still counts a turn in every frame, as no movement did.
+  if (step < 1) {
+    GamePrint("瞬きの周期%dは長すぎるみたいだ、一番ゆっくり瞬くね\n", period);
+    step = 1;
+  }
   blinkStep = step;
-  SetSlotState(1, kSpriteBlink);
-  // Only a background blinks and ends the wait; without one nothing would.
-  if (ScriptFieldIs(3, "true") && FindSpriteSlot(1) != nullptr) HoldStory(kHoldBlink);
+  if (ScriptFieldIs(3, "true") && blinks) HoldStory(kHoldBlink);
   return 1;
 }
 

@@ -436,6 +436,7 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
   LoadMessageWindowImages();
   LoadStageImages();
   ClearSpriteSlots();
+  ResetStageEffects();
   overlayEffect = kEffectNone;
   pastFlag = blueFlag = runFlag = false;
   timePassedOn = false;

@@ -242,6 +242,7 @@ void ReturnToTitle() {
 
   LoadStageImages();
   ClearSpriteSlots();
+  ResetStageEffects();
   overlayEffect = 0;
   pastFlag = false;
   blueFlag = false;

@@ -44,6 +44,14 @@ void ResetStageState() {
   std::memset(spriteOrgX, 0, sizeof spriteOrgX);
   std::memset(spriteOrgY, 0, sizeof spriteOrgY);
   spriteCount = 0;
+  ResetStageEffects();
+  stageImagesPending = true;
+  shownBackgroundImage = 0;
+  shownBackgroundFile[0] = '\0';
+  fallSplashSound = 0;
+}
+
+void ResetStageEffects() {
   allLeave = false;
   quakeSwings = 2;
   quakeStep = 50;
@@ -55,10 +63,6 @@ void ResetStageState() {
   blinkOffset = 0;
   zoomFactor = 1;
   bobStep = 30;
-  stageImagesPending = true;
-  shownBackgroundImage = 0;
-  shownBackgroundFile[0] = '\0';
-  fallSplashSound = 0;
 }
 
 namespace {
@@ -146,6 +150,20 @@ void AppearStep(SpriteSlot& s) {
   }
 }
 
+bool IsAppearing(int state) {
+  return state == kSpriteAppear || state == kSpriteFaceAppear || state == kSpriteFocusOut;
+}
+
+bool IsLeaving(int state) { return state == kSpriteLeave || state == kSpriteFaceChangeOut; }
+
+// "@@alldel": every sprite but the first two goes at once.
+void LeaveAll() {
+  for (int i = 2; i < kStageSlots; ++i)
+    if (spriteSlots[i].slot != 0) LeaveAtOnce(i);
+  allLeave = false;
+  GamePrint("全消し解除！・・・どう、かな？\n");
+}
+
 // The end of a fall: the sprite leaves, a splash sounds (unless the fall
 // is over before it is seen) and the background quakes.
 void EndFall(SpriteSlot& s, bool splash) {
@@ -159,10 +177,11 @@ void EndFall(SpriteSlot& s, bool splash) {
     fallSplashSound = LoadSoundFile(kSjisFallSoundPath, 3, -1);
     PlaySoundHandle(fallSplashSound, 1, 1);
   }
-  spriteSlots[0].state = kSpriteQuake;
+  SpriteSlot& background = spriteSlots[0];
+  if (background.slot != 0) SetSpriteState(background, kSpriteQuake);
   // The background's quake ends the wait the fall holds; without a
-  // background there is no quake, and the fall ends it itself.
-  if (spriteSlots[0].slot == 0) ReleaseStory(kHoldFall);
+  // background that quakes, the fall ends it itself.
+  if (background.slot == 0 || background.state != kSpriteQuake) ReleaseStory(kHoldFall);
   GamePrint("%f\n", fallSpeed);
   fallFrame = 0;
 }
@@ -432,6 +451,15 @@ void UnregisterShownImage(const SpriteSlot& sprite) {
   UnregisterCharaImage(sprite.imageId);
 }
 
+void SetSpriteState(SpriteSlot& s, int state) {
+  if (IsLeaving(s.state)) return;
+  if (IsAppearing(s.state) && !IsAppearing(state) && !IsLeaving(state)) {
+    if (s.state == kSpriteFocusOut) FilterGraphToGraph(s.image, s.image, 1, 16, 1000);
+    s.alpha = 255;
+  }
+  s.state = state;
+}
+
 void DrawStage() {
   const double sX = scaleX, sY = scaleY;
   for (int i = 0; i < kStageSlots; ++i) {
@@ -465,6 +493,7 @@ void DrawStage() {
 }
 
 void FinishStageEffects() {
+  if (allLeave) LeaveAll();
   for (int i = 0; i < kStageSlots; ++i) {
     SpriteSlot& s = spriteSlots[i];
     if (s.slot == 0 || s.state != kSpriteFall) continue;
@@ -477,8 +506,8 @@ void FinishStageEffects() {
   if (IsStoryHeldBy(kHoldBlink)) {
     SpriteSlot& background = spriteSlots[0];
     if (background.slot != 0 && background.state == kSpriteBlink) {
-      // The lids as the blink leaves them; a blink whose lids do not reach
-      // their ends would never end in play, and ends here all the same.
+      // The lids as the blink leaves them, within a bound for a count the
+      // script made very large.
       for (long frames = 0; frames < kBlinkFinishFrames; ++frames) {
         if (!MoveLids()) continue;
         if (blinkCount <= 0) break;

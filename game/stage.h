@@ -83,15 +83,31 @@ void UnregisterCharaImage(int imageId);
 void UnregisterShownImage(const SpriteSlot& sprite);
 // Shows a registered picture in slot 1..20; appearMode 1 appear, 2 face appear, 3 focus-out.
 int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode);
+// Gives a sprite the effect state a script line asks for, as the effect it
+// is in would stand after the frames that play runs between two lines: one
+// still appearing (appear, face appear, focus-out) that is to stay on screen
+// under another effect is shown whole first, its blur made; one on its way
+// out (leave, face change out) goes on leaving. So a state that holds the
+// alpha as it is (shown, zoom) does not freeze an appear part-way, or before
+// its first step where no frame came between the lines (the quick return's
+// replay), and a later line does not bring back a sprite that was leaving.
+void SetSpriteState(SpriteSlot& sprite, int state);
 // Advances every effect by one step and draws the stage.
 void DrawStage();
-// The part of FinishHeldEffects for the stage: every falling sprite (a fall
-// holds the story from its first frame on) gone as its fall leaves it, with
-// the quake after it over, and a blink the story waits for.
+// The part of FinishHeldEffects for the stage: an all-leave a line asked for
+// done (the frame after its line does it before the next line runs), every
+// falling sprite (a fall holds the story from its first frame on) gone as
+// its fall leaves it, with the quake after it over, and a blink the story
+// waits for.
 void FinishStageEffects();
 
 // Zeroes all 20 sprite slots; pictures that only they still showed are released.
 void ClearSpriteSlots();
+// The effect counters as a fresh stage has them, for a stage cleared by a
+// load or the return to the title: no quake, fall or blink part-way (the
+// next one plays whole), the quake and the bob moving their first way, the
+// lids open, no all-leave asked, the zoom factor 1.
+void ResetStageEffects();
 // The sprite in slot n: entry n-1 when its slot is n, else the first entry
 // whose slot is n; null for none or n outside 1..20.
 SpriteSlot* FindSpriteSlot(int slot);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -200,7 +201,6 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
     int x, y;                         // a pixel once the effect has ended
     std::uint32_t colour;
     int goneImageId;                  // an image id the effect's end releases
-    bool resumed = true;              // the stage after '@' twice is looked at too
   };
   const Case cases[] = {
       {"appear", {back, faceA, "@@message,one", "@@chara,600,100,8,8,./chara/b.png"}, 8, kSpriteAppear,
@@ -214,9 +214,7 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
       {"fall", {back, "@@chara,600,0,7,7,./chara/tall.png", "@@message,one", "@@fall,7"}, 7, kSpriteFall,
        500, 166, kLeft, 7},
       {"blink", {back, faceA, "@@message,one", "@@blink,3,40"}, 1, kSpriteBlink, 10, 10, kLeft, 0},
-      // The replay runs "@@zoom" before a frame has shown the background:
-      // it stays unshown after '@' twice, whether or not a load came first.
-      {"zoom", {back, faceA, "@@message,one", "@@zoom,11,2"}, 1, kSpriteZoom, 700, 300, kLeft, 0, false},
+      {"zoom", {back, faceA, "@@message,one", "@@zoom,11,2"}, 1, kSpriteZoom, 700, 300, kLeft, 0},
   };
   constexpr int kStageRows = 500;   // above the message window
   for (const Case& c : cases) {
@@ -243,10 +241,8 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
     for (const Seen* run : {&first, &later}) {
       const char* which = run == &first ? "same run" : "later run";
       EXPECT_EQ(DifferingPixels(run->afterLoad, first.settled, 0, 0, 1280, kStageRows), 0) << which;
-      if (c.resumed) {
-        EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
-            << which << ", '@' twice";
-      }
+      EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
+          << which << ", '@' twice";
       EXPECT_FALSE(run->heldAfterLoad) << which;
     }
   }
@@ -307,6 +303,203 @@ TEST(SavedStage, TheZoomWindowShowsWhatItShowedAtTheSave) {
       EXPECT_EQ(DifferingPixels(run->afterLoad, first.atSave, kX1, kY1, kX2, kY2), 0) << which;
       EXPECT_EQ(DifferingPixels(run->afterResume, first.atSave, kX1, kY1, kX2, kY2), 0)
           << which << ", '@' twice";
+    }
+  }
+}
+
+// The stage after '@' twice is the one the story showed. The quick return
+// replays the route up to the message with no frame between its lines: a
+// line that gives the background another state right after "@@back" put it
+// up (or after a fall or time passing brought it back) and an all-leave
+// followed by a new sprite leave the stage as play does, play having run
+// them a frame apart.
+TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;   // between "@@back" and the message
+    int x, y;                         // a pixel of the settled stage
+    std::uint32_t colour;
+  };
+  const Case cases[] = {
+      {"zoom", {"@@zoom,11,2"}, 300, 200, kLeft},
+      {"zoom ended", {"@@zoom,0"}, 300, 200, kLeft},
+      {"quake", {"@@quake,s"}, 300, 200, kLeft},
+      {"focus-out", {"@@pintout"}, 300, 200, kLeft},
+      {"blink", {"@@blink,2,40"}, 300, 200, kLeft},
+      {"move", {"@@move,1"}, 300, 200, kLeft},
+      {"leave", {"@@hide,1"}, 300, 200, 0xFF000000},
+      {"leave, then a quake", {"@@hide,1", "@@quake,s"}, 300, 200, 0xFF000000},
+      {"a sprite leaves, then moves", {"@@chara,600,100,7,7,./chara/a.png", "@@hide,7", "@@move,7"}, 500, 166,
+       kLeft},
+      {"a fall, then the quake", {"@@chara,600,0,7,7,./chara/tall.png", "@@fall,7"}, 300, 200, kLeft},
+      {"time passing, then zoom", {"@@timePassed,./back/room.png", "@@zoom,11,2"}, 300, 200, kLeft},
+      {"all leave, then a sprite",
+       {"@@chara,600,100,7,7,./chara/a.png", "@@alldel", "@@chara,600,100,8,8,./chara/b.png"}, 500, 166,
+       kFaceB},
+  };
+  constexpr int kSettleFrames = 150;
+  constexpr int kStageRows = 500;   // above the message window
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_resumed_stage", AtTextSpeed3());
+    WritePictures(dir);
+    std::vector<std::string> lines = {"@@back,./back/room.png"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    for (const char* more : {"@@message,one", "@@message,two", "@@end"}) lines.push_back(more);
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", lines));
+    std::filesystem::create_directories(dir.File("save"));   // the resume file goes there
+    Picture played, resumed;
+    bool left = false;
+    int waitedFrames = 0;
+    const std::vector<Scene> scenes = PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      if (currentScene == kSceneTitle) {
+        if (sceneFrames == 8) {
+          if (left) {
+            f.Tap(kit::kKeyAt, 0);
+          } else {
+            ClickStart(f);
+          }
+        }
+        return true;
+      }
+      if (currentScene != kSceneStory) return false;
+      if (left) {
+        if (sceneFrames < kSettleFrames) return true;
+        resumed = kit::test::LastPresentedFrame();
+        return false;
+      }
+      if (!(MessageWaiting() && windowLines[0] == std::string("one"))) {
+        ClickOnInStory(f, sceneFrames);
+        return true;
+      }
+      if (++waitedFrames == kSettleFrames) {
+        played = kit::test::LastPresentedFrame();
+        f.Tap(kit::kKeyAt, 0);
+        left = true;
+      }
+      return true;
+    });
+    ASSERT_EQ(scenes, (std::vector<Scene>{kSceneTitle, kSceneStory, kSceneTitle, kSceneStory}));
+    ASSERT_FALSE(played.pixels.empty());
+    ASSERT_FALSE(resumed.pixels.empty());
+    EXPECT_EQ(played.At(c.x, c.y), c.colour) << "in play: " << std::hex << played.At(c.x, c.y);
+    EXPECT_EQ(DifferingPixels(resumed, played, 0, 0, 1280, kStageRows), 0)
+        << "after '@' twice: " << std::hex << resumed.At(c.x, c.y);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("save/save00.dat")));
+  }
+}
+
+// A quake or a fall left half-way leaves the next one whole. The story is
+// saved while the effect runs and left while it still runs: by the story's
+// Load button (loading that save), or by '@' and then '@' or Start on the
+// title. The next run of the effect lasts as long as its first run in a
+// fresh game.
+TEST(SavedStage, AQuakeOrFallLeftHalfWayLeavesTheNextOneWhole) {
+  enum class Way { kFresh, kLoadFromStory, kAtSignTwice, kAtSignThenStart };
+  struct Effect {
+    const char* name;
+    std::vector<std::string> lines;   // after "@@back" and "@@message,one"; the last starts the effect
+    std::function<bool()> running;
+    std::function<bool()> halfWay;
+  };
+  const Effect effects[] = {
+      {"quake", {"@@quake,l"}, [] { return spriteSlots[0].state == kSpriteQuake; }, [] { return quakeCount > 0; }},
+      {"fall", {"@@chara,600,0,7,7,./chara/tall.png", "@@fall,7"},
+       [] { return spriteSlots[6].slot == 7 && spriteSlots[6].state == kSpriteFall; }, [] { return fallFrame > 1; }},
+  };
+  const struct {
+    const char* name;
+    Way way;
+  } ways[] = {{"load from the story", Way::kLoadFromStory},
+              {"'@' twice", Way::kAtSignTwice},
+              {"'@', then Start", Way::kAtSignThenStart}};
+  for (const Effect& e : effects) {
+    // The effect after "one" and again after "two".
+    std::vector<std::string> lines = {"@@back,./back/room.png"};
+    for (const char* message : {"@@message,one", "@@message,two"}) {
+      lines.push_back(message);
+      lines.insert(lines.end(), e.lines.begin(), e.lines.end());
+    }
+    for (const char* more : {"@@message,three", "@@end"}) lines.push_back(more);
+
+    // Frames of the first run of the effect after the way (from the start
+    // in a fresh game); whether the way met it half-way.
+    const auto play = [&](Way way, bool& metHalfWay) {
+      game_fixture::GameDir dir("e2e_effect_left", AtTextSpeed3());
+      WritePictures(dir);
+      EXPECT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", lines));
+      std::filesystem::create_directories(dir.File("save"));
+      enum Phase { kBefore, kSaved, kLeft, kAfter };
+      Phase phase = way == Way::kFresh ? kAfter : kBefore;
+      int frames = 0;
+      metHalfWay = false;
+      PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+        switch (currentScene) {
+          case kSceneTitle:
+            if (sceneFrames == 8) {
+              if (phase == kLeft && way == Way::kAtSignTwice) {
+                f.Tap(kit::kKeyAt, 0);
+              } else {
+                ClickStart(f);
+              }
+              if (phase == kLeft) phase = kAfter;
+            }
+            return true;
+          case kSceneSave:
+            if (sceneFrames == 4) f.Click(kSlotX, kSlotY);
+            if (sceneFrames == 10) f.Click(kSaveExitX, kSaveExitY);
+            return true;
+          case kSceneLoad:
+            if (sceneFrames == 1) metHalfWay = e.running() && e.halfWay();
+            if (sceneFrames == 4) f.Click(kSlotX, kSlotY);
+            phase = kAfter;
+            return true;
+          case kSceneStory:
+            break;
+          default:
+            return false;
+        }
+        const bool halfWay = e.running() && e.halfWay();
+        switch (phase) {
+          case kBefore:
+            if (halfWay && !inputLock) {
+              if (way == Way::kLoadFromStory) {
+                f.Click(kSaveButtonX, kSaveButtonY);
+                phase = kSaved;
+              } else {
+                metHalfWay = true;
+                f.Tap(kit::kKeyAt, 0);
+                phase = kLeft;
+              }
+            } else if (!halfWay) {
+              ClickOnInStory(f, sceneFrames);
+            }
+            return true;
+          case kSaved:
+            if (!inputLock) f.Click(kSaveButtonX, kLoadButtonY);
+            return true;
+          case kAfter:
+            if (e.running()) {
+              ++frames;
+            } else if (frames > 0) {
+              return false;
+            }
+            ClickOnInStory(f, sceneFrames);
+            return sceneFrames < 3000;
+          default:
+            return true;
+        }
+      });
+      return frames;
+    };
+    bool unused = false;
+    const int whole = play(Way::kFresh, unused);
+    ASSERT_GT(whole, 5) << e.name;
+    for (const auto& w : ways) {
+      SCOPED_TRACE(std::string(e.name) + ", " + w.name);
+      bool metHalfWay = false;
+      EXPECT_EQ(play(w.way, metHalfWay), whole);
+      EXPECT_TRUE(metHalfWay);
     }
   }
 }

@@ -80,11 +80,6 @@ void ResetStory() {
   skipLatch = false;
   windowAlpha = 255;
 
-  allLeave = false;
-  quakeSwings = 2;
-  blinkCount = 0;
-  blinkStep = 0;
-
   armourHudOn = false;
   if (hudImagesPending) LoadHudImages();
   BattleState& b = battleState;

@@ -25,6 +25,16 @@ using StoryWaitTest = ScriptTest;
 
 void ShowBackground() { RunLine("@@back,./back/room.png"); }
 
+// A background whose blink a later line ended with the lids part-way.
+void LidsHalfClosed() {
+  ShowBackground();
+  RunLine("@@blink,3,100");
+  for (int frame = 0; frame < 4; ++frame) DrawStage();
+  RunLine("@@zoom,0");
+  ASSERT_GT(blinkOffset, 1);
+  ASSERT_LT(blinkOffset, 539);
+}
+
 // A fresh story with the cockpit and the timed effects off.
 void ResetEffects() {
   ResetStory();
@@ -74,6 +84,16 @@ TEST_F(StoryWaitTest, EveryWaitEndsAndClicksMoveTheStoryOn) {
       {"region zoom, cockpit up", [] { CockpitUp(true); }, "@@zoomWin,10,20,300,200", true},
       {"blink without a background", [] {}, "@@blink,2,60,true", false},
       {"blink with a background", ShowBackground, "@@blink,2,60,true", true},
+      // A period the lids cannot follow, begun with them half-closed as a
+      // blink that a line cut short leaves them.
+      {"blink with a period of 600, lids half-closed", LidsHalfClosed, "@@blink,2,600,true", true},
+      {"blink with a period of 5000, lids half-closed", LidsHalfClosed, "@@blink,2,5000,true", true},
+      {"blink with a background leaving",
+       [] {
+         ShowBackground();
+         RunLine("@@hide,1");
+       },
+       "@@blink,2,60,true", false},
       {"fall without a background", [] { RunLine("@@chara,0,0,5,5,./chara/a.png"); }, "@@fall,5", true},
       {"fall with a background",
        [] {

@@ -238,6 +238,7 @@ TEST_F(Stage, BlinkCountsLidTurns) {
       {"a turn every 34 frames", 0, 16, 1, 34 + 34},
       {"lids already shut", 540, 16, 0, 1},
       {"no movement", 0, 0, 2, 3},
+      {"one unit a frame at an end, as no movement", 540, 1, 2, 3},
   };
   for (const Case& c : cases) {
     ClearSpriteSlots();

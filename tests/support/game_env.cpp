@@ -79,7 +79,7 @@ void ResetStoryGlobals() {
     entry = CharaImageEntry{};
   }
   spriteCount = 0;
-  zoomFactor = 1;
+  ResetStageEffects();
   overlayEffect = kEffectNone;
   pastFlag = blueFlag = runFlag = false;
   transitionMode = 1;
