@@ -457,6 +457,9 @@ void SetSpriteState(SpriteSlot& s, int state) {
     if (s.state == kSpriteFocusOut) FilterGraphToGraph(s.image, s.image, 1, 16, 1000);
     s.alpha = 255;
   }
+  // A quake that begins counts its swings from none: one cut short by a
+  // later line leaves its count behind.
+  if (state == kSpriteQuake && s.state != kSpriteQuake) quakeCount = 0;
   s.state = state;
 }
 

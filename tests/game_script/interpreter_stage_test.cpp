@@ -473,5 +473,32 @@ TEST_F(StageCommandTest, UsaModePairs) {
   }
 }
 
+
+// A quake cut short by a new background leaves no count behind: the next
+// quake swings as many times as one on a stage that never quaked.
+TEST_F(StageCommandTest, AQuakeCutShortLeavesTheNextOneWhole) {
+  auto framesOfQuake = [] {
+    int frames = 0;
+    while (SlotState(1) == kSpriteQuake && frames < 200) {
+      DrawStage();
+      ++frames;
+    }
+    return frames;
+  };
+  ResetStory();
+  ShowBackground();
+  RunLine("@@quake,s");
+  const int whole = framesOfQuake();
+  ASSERT_GT(whole, 6);
+
+  ResetStory();
+  ShowBackground();
+  RunLine("@@quake,s");
+  for (int i = 0; i < 6; ++i) DrawStage();
+  ASSERT_GT(quakeCount, 0);
+  ShowBackground();   // the new background ends the quake half-way
+  RunLine("@@quake,s");
+  EXPECT_EQ(framesOfQuake(), whole);
+}
 }  // namespace
 }  // namespace script_test
