@@ -91,6 +91,7 @@ int ShowCharaImage(int imageId, int slot, int x, int y, int appearMode);
 // alpha as it is (shown, zoom) does not freeze an appear part-way, or before
 // its first step where no frame came between the lines (the quick return's
 // replay), and a later line does not bring back a sprite that was leaving.
+// A quake that begins starts its swing count again.
 void SetSpriteState(SpriteSlot& sprite, int state);
 // Advances every effect by one step and draws the stage.
 void DrawStage();
