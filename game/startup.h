@@ -39,8 +39,8 @@ void ResetStartupState();
 // by each area's own reset, so that another run of WinMain inside one process
 // (tests, benchmarks) starts as a fresh program does: the story, the scenes,
 // the settings in memory, and every kit handle the game holds (the kit of an
-// ended run took its handles with it, and their numbers come back in the next
-// run, so the pictures loaded once per run are loaded again). Test seams
+// ended run took its handles with it, and their numbers stay invalid, so the
+// pictures loaded once per run are loaded again). Test seams
 // (scriptLineExecutor, saveStepHook, the print observer) keep what the
 // caller set.
 void ResetGameState();

@@ -10,7 +10,6 @@
 #include "effects.h"
 #include "choices.h"
 #include "interpreter.h"
-#include "message_window.h"
 #include "game_fixture.h"
 #include "kit/kit.h"
 #include "main_loop.h"
@@ -125,7 +124,6 @@ TEST(SceneLoop, EnterEndsTheEndingMovieAndReturnsToTheTitle) {
     if (f.index == 0) {
       currentScene = kSceneEndingMovie;
       movieHandle = -1;
-      storyStopped = false;
       scriptWait = true;
       transitionMode = 3;
     }
@@ -332,11 +330,6 @@ TEST(SceneLoop, AThrowingStoryLineEndsTheRunWithZero) {
     if (f.index != 0) return;
     LoadScript("./script/t.rvk5", &scriptState);
     currentScene = kSceneStory;
-    storyStopped = false;
-    scriptWait = false;
-    waitForClick = 0;
-    choicePending = 0;
-    windowHidden = false;
   };
   EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
   EXPECT_EQ(executed, (std::vector<std::string>{"@@first", "@@boom"}));
@@ -348,8 +341,8 @@ TEST(SceneLoop, AThrowingStoryLineEndsTheRunWithZero) {
 }
 
 TEST(SceneLoop, ASecondRunInOneProcessLoadsItsPicturesAgain) {
-  // The kit's handles of an ended run are gone (and their numbers come back
-  // in the next run), so the pictures loaded once per run must be loaded again.
+  // The kit's handles of an ended run are gone (their numbers stay invalid),
+  // so the pictures loaded once per run must be loaded again.
   GameDir dir("loop-rerun");
   ASSERT_TRUE(dir.WritePicture("01/Choice_Off.png", 40, 10, 0xFF203040));
   ASSERT_TRUE(dir.WritePicture("01/Mouse_cursor.png", 9, 9, 0xFFFFFFFF));
