@@ -14,6 +14,7 @@
 #include "kit/kit.h"
 #include "main_loop.h"
 #include "media_fixtures.h"
+#include "message_window.h"
 #include "script.h"
 #include "settings.h"
 #include "startup.h"
