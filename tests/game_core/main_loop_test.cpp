@@ -178,11 +178,11 @@ TEST(SceneLoop, APressEndsAMovieOnlyWhenItBeginsDuringIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GameDir dir("loop-movie-press");
-    media_fixtures::MovieSpec spec;
-    spec.frames = c.seconds * spec.fps;
-    spec.audio = media_fixtures::AudioCodec::None;
+    media_fixtures::MovieSpec movie;
+    movie.frames = c.seconds * movie.fps;
+    movie.audio = media_fixtures::AudioCodec::None;
     const char* moviePath = c.movie == kOpening ? "09/Opening.mp4" : "09/Ending.mp4";
-    ASSERT_TRUE(media_fixtures::WriteBytes(dir.File(moviePath), media_fixtures::MakeMp4(spec)));
+    ASSERT_TRUE(media_fixtures::WriteBytes(dir.File(moviePath), media_fixtures::MakeMp4(movie)));
     ASSERT_TRUE(dir.WriteScript("script/t.rvk5",
                                 c.movie == kOpening
                                     ? std::vector<std::string>{"@@message,before$emp$emp", "@@op",
