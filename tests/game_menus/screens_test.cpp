@@ -322,6 +322,80 @@ TEST_F(ScreensTest, SettingsFontListChoosesAFace) {
   }
 }
 
+// A press held as long as an ordinary click (150 ms, many frames at the
+// screen's frame time) acts once and the next press acts again; a press still
+// down from the screen before acts not at all.
+TEST_F(ScreensTest, SettingsPressActsOnceHoweverLongItIsHeld) {
+  using Point = std::pair<int, int>;
+  const Point bgmMute{1002, 314}, seMute{1002, 476}, masterMute{1002, 638}, textTab{1082, 990};
+  const Point fontField{380, 843};   // also the list's first row once it is open
+  struct Case {
+    const char* name;
+    bool heldIn;                  // the first press is down as the screen opens
+    std::vector<Point> presses;
+    std::function<int()> value;   // read after each press
+    std::vector<int> expected;
+  } cases[] = {
+      {"BGM mute", false, {bgmMute, bgmMute}, [] { return bgmLevel; }, {0, 5}},
+      {"SE mute", false, {seMute, seMute}, [] { return seLevel; }, {0, 5}},
+      {"master mute", false, {masterMute, masterMute}, [] { return masterLevel; }, {0, 5}},
+      {"font field", false, {textTab, fontField}, [] { return fontListOpen ? 1 : 0; }, {0, 1}},
+      {"mute held in from the screen before", true, {bgmMute}, [] { return bgmLevel; }, {5}},
+  };
+  constexpr int kHoldMs = 150, kGapMs = 100;
+  for (const Case& c : cases) {
+    ResetAll();
+    returnScene = kSceneStory;
+    currentScene = kSceneConfig;
+    std::vector<int> values;
+    std::size_t started = 0;
+    bool down = false, ended = false;
+    int since = 0;   // the clock when the button last went down or up
+    int heldFrames = 0;
+    const auto press = [&](Frame& f) {
+      auto [x, y] = At(c.presses[started].first, c.presses[started].second);
+      f.SetMouse(x, y);
+      f.SetButtons(1);
+      down = true;
+      since = f.nowMs;
+      ++started;
+    };
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 0) {   // two faces, so that a click on a row would choose one
+            CopyBounded(fontList[0], "IPAMincho");
+            CopyBounded(fontList[1], "IPAGothic");
+            fontListCount = 2;
+            fontListPositions = 1;
+            slider.divisions = slider.position = 1;
+            if (c.heldIn) press(f);
+            return;
+          }
+          if (down) {
+            ++heldFrames;
+            if (f.nowMs - since >= kHoldMs) {
+              f.SetButtons(0);
+              down = false;
+              since = f.nowMs;
+            }
+            return;
+          }
+          if (ended || f.nowMs - since < kGapMs) return;
+          if (values.size() < started) values.push_back(c.value());
+          if (started < c.presses.size()) {
+            press(f);
+          } else {
+            f.Tap(kit::kKeyEscape);
+            ended = true;
+          }
+        },
+        [] { RunConfigScreen(); });
+    ReleaseConfigScreenImages();
+    EXPECT_EQ(values, c.expected) << c.name;
+    EXPECT_GE(heldFrames, 10 * static_cast<int>(c.presses.size())) << c.name;   // many frames each
+  }
+}
+
 TEST_F(ScreensTest, SettingsClosingsThatStoreNothing) {
   struct Case {
     const char* name;
