@@ -534,6 +534,44 @@ TEST_F(ScreensTest, TheTitleAfterAnEscapedSettingsScreenPutsTheStoredWindowModeI
   }
 }
 
+// An Esc that closes a screen, held as long as an ordinary key press, closes
+// only that screen: the story it returns to goes on, and the next press of
+// Esc ends the program there.
+TEST_F(ScreensTest, AnEscThatClosesAScreenDoesNotEndTheStoryAfterIt) {
+  constexpr int kHoldMs = 100;
+  for (Scene screen : {kSceneConfig, kSceneLoad, kSceneSave, kSceneMusicRoom, kSceneGallery}) {
+    ResetAll();
+    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+    returnScene = kSceneStory;
+    currentScene = screen;
+    int pressedAt = -1, releasedAt = -1, secondAt = -1;
+    int outcome = kFrameContinue;
+    bool endedBySecondPress = false;
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 5) {
+            f.SetKey(kit::kKeyEscape, true);
+            pressedAt = f.nowMs;
+          } else if (pressedAt >= 0 && releasedAt < 0 && f.nowMs - pressedAt >= kHoldMs) {
+            f.SetKey(kit::kKeyEscape, false);
+            releasedAt = f.nowMs;
+          } else if (releasedAt >= 0 && secondAt < 0 && f.nowMs - releasedAt >= kHoldMs) {
+            f.Tap(kit::kKeyEscape);
+            secondAt = f.nowMs;
+          }
+        },
+        [&] {
+          for (int frame = 0; frame < 500 && outcome == kFrameContinue; ++frame) {
+            outcome = RunSceneFrame();
+            endedBySecondPress = secondAt >= 0;
+          }
+        });
+    EXPECT_EQ(outcome, kFrameEndProgram) << screen;
+    EXPECT_TRUE(endedBySecondPress) << screen;
+    EXPECT_EQ(currentScene, kSceneStory) << screen;
+  }
+}
+
 TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
   struct Case {
     const char* name;
