@@ -578,17 +578,39 @@ TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
     std::function<void(Frame&)> action;
     Scene scene;
     const char* script;
+    bool heldIn = false;   // the action is a press still down as the screen opens
   } cases[] = {
       {"third answer", ClickAt(480, 510), kSceneStory, kScriptPath},
       {"back to the title", ClickAt(1285, 640), kSceneTitle, ""},
       {"missing route script", ClickAt(480, 380), kSceneTitle, ""},
       {"empty left cell of the third band", ClickAt(480, 640), kSceneQuit, ""},
+      // Held for five frames (200 ms), then released: it chooses nothing.
+      {"button held in over the third answer",
+       [](Frame& f) {
+         auto [x, y] = At(480, 510);
+         f.Click(x, y, 4);
+       },
+       kSceneQuit, "", true},
+      {"Enter held in over the third answer",
+       [](Frame& f) {
+         auto [x, y] = At(480, 510);
+         f.SetMouse(x, y);
+         f.Tap(kit::kKeyEnter, 4);
+       },
+       kSceneQuit, "", true},
   };
   for (Case& c : cases) {
     ResetGlobals();
+    inputLock = false;   // the story's latch open, as a press held in finds it
     currentScene = kSceneRouteSelect;
     // The empty cell takes no click: Esc ends the program after it.
-    WithFrames(Steps{{c.action, Press(kit::kKeyEscape)}, 10}, [] { RunRouteSelectScene(); });
+    Steps steps{{c.heldIn ? [](Frame&) {} : c.action, Press(kit::kKeyEscape)}, 10};
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 0 && c.heldIn) c.action(f);
+          steps(f);
+        },
+        [] { RunRouteSelectScene(); });
     EXPECT_EQ(currentScene, c.scene) << c.name;
     EXPECT_STREQ(scriptState.name, c.script) << c.name;
     if (c.scene != kSceneQuit) {
