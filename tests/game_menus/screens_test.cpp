@@ -674,6 +674,40 @@ TEST_F(ScreensTest, MusicRoomPlaysTheTrackAndReturnsOnEsc) {
   EXPECT_EQ(musicRoomSound, 0);
 }
 
+// A press still down as the music room opens, held five frames (200 ms),
+// does not act on the control under the mouse.
+TEST_F(ScreensTest, MusicRoomIgnoresAPressHeldInFromTheScreenBefore) {
+  struct Case {
+    const char* name;
+    int baseX, baseY;
+    std::function<bool()> acted;
+  } cases[] = {
+      {"play", 874, 520, [] { return musicPlaying; }},
+      {"loop", 1050, 520, [] { return musicLoop; }},
+      {"track row", 300, 260, [] { return selectedTrack != 21; }},
+  };
+  for (const Case& c : cases) {
+    ResetGlobals();
+    inputLock = false;   // open on the screen before
+    returnScene = kSceneTitle;
+    currentScene = kSceneMusicRoom;
+    bool acted = true;
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 0) {
+            auto [x, y] = At(c.baseX, c.baseY);
+            f.Click(x, y, 4);
+          }
+          if (f.index == 8) {
+            acted = c.acted();
+            f.Tap(kit::kKeyEscape);
+          }
+        },
+        [] { RunMusicRoomScene(); });
+    EXPECT_FALSE(acted) << c.name;
+  }
+}
+
 TEST_F(ScreensTest, GalleryShowsItsGridAndLeavesOnlyByEsc) {
   returnScene = kSceneTitle;
   currentScene = kSceneGallery;
