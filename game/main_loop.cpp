@@ -33,6 +33,7 @@ GraphHandle movieHandle = 0;
 bool storyStopped = false;
 bool scriptWait = false;
 bool movieInputArmed = false;
+bool escapeHeldOver = false;
 unsigned storyHolds = 0;
 
 int (*scriptLineExecutor)(const char* line, ScriptState* state) = ExecuteScriptLine;
@@ -97,8 +98,9 @@ void DispatchMenuScene() {
       currentScene = RunMusicRoomScene();
       break;
     default:
-      break;
+      return;
   }
+  if (CheckKeyDown(kit::kKeyEscape) == 1) escapeHeldOver = true;
 }
 
 }  // namespace
@@ -115,8 +117,7 @@ int RunSceneLoop() {
 }
 
 int RunSceneFrame() {
-  if (PumpWindowMessages() != 0 || keyStates[kit::kKeyEscape] == 1 ||
-      currentScene == kSceneQuit)
+  if (PumpWindowMessages() != 0 || EscapeActs(keyStates) || currentScene == kSceneQuit)
     return kFrameEndProgram;
   ClearDrawTarget(0);
   if (int outcome = DispatchScene(); outcome != kFrameContinue) return outcome;
@@ -273,6 +274,15 @@ void ReturnToTitle() {
   SetDrawBrightness(255, 255, 255);
 }
 
+bool EscapeActs(const char* keys) {
+  const bool down = keys[kit::kKeyEscape] == 1;
+  if (escapeHeldOver) {
+    if (down || CheckKeyDown(kit::kKeyEscape) == 1) return false;
+    escapeHeldOver = false;
+  }
+  return down;
+}
+
 void ResetMainLoopState() {
   currentScene = kSceneTitle;
   returnScene = kSceneTitle;
@@ -280,6 +290,7 @@ void ResetMainLoopState() {
   storyStopped = false;
   scriptWait = false;
   movieInputArmed = false;
+  escapeHeldOver = false;
   storyHolds = 0;
   endedByScriptError = false;
 }

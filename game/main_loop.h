@@ -31,6 +31,14 @@ extern bool scriptWait;        // the story pauses for an effect or the chime
 // A press may end the movie shown: the left button and Enter have both been
 // seen up since it began, so the press that led into it does not count.
 extern bool movieInputArmed;
+// Esc was down as a screen with a loop of its own (save, load, settings,
+// gallery, music room, route selection) gave way to the next: the press that
+// closed it must not act again there, so Esc counts only once released.
+extern bool escapeHeldOver;
+// Whether Esc, as `keys` hold it, acts: not while an Esc held over from the
+// screen before is still down (read live as well, since `keys` may have been
+// filled before the screen gave way).
+bool EscapeActs(const char* keys);
 
 // What holds the story through scriptWait. An effect that makes the story
 // wait for it holds it under its own name, and its end releases only that:

@@ -109,6 +109,8 @@ Scene RunMusicRoomScene() {
   LoadMusicRoomImages();
   GamePrint("一応結果を伝えておくよ %d……これで満足かい？\n", ReadMusicNames());
 
+  // A press still down from the screen before waits for its release.
+  inputLock = true;
   int mouseX = 0, mouseY = 0;
   char keys[256] = {};
   bool systemShown = false;

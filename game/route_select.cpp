@@ -104,6 +104,9 @@ void RunRouteSelectScene() {
   readProgressLine = -1;
   ShowAllWindowButtons(kButtonOut);
 
+  // A press still down from the screen before waits for its release, as on
+  // the other screens.
+  inputLock = true;
   int mouseX = 0, mouseY = 0;
   while (currentScene == kSceneRouteSelect) {
     if (PumpWindowMessages() != 0 || keyStates[kit::kKeyEscape] == 1) {
@@ -153,7 +156,7 @@ void RunRouteSelectScene() {
           GamePrint("読み込むスクリプトファイルは%sの予定だよ\n", SjisForPrint(routeTable[row].scriptPath));
         hovered = row;
       }
-      if (left || enter) {
+      if ((left || enter) && !inputLock) {
         shown[row] = rowImages[1];
         storyStopped = false;
         currentScene = row == kBackToTitleRow ? kSceneTitle : kSceneStory;

@@ -245,7 +245,7 @@ Scene RunTitleScene() {
   currentScene = kSceneTitle;
 
   while (currentScene == kSceneTitle) {
-    if (PumpWindowMessages() != 0 || KeyDown(kit::kKeyEscape)) break;
+    if (PumpWindowMessages() != 0 || EscapeActs(keyStates)) break;
     const bool atWasDown = KeyDown(kit::kKeyAt);
     GetAllKeyStates(keyStates);
     // A press that begins while the lock holds is handled once it opens.

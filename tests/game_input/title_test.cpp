@@ -183,6 +183,42 @@ TEST(TitleScreen, ExitEscAndClosingEndTheProgram) {
   }
 }
 
+// An Esc that closes the load or settings screen opened from the title, held
+// as long as an ordinary key press, closes only that screen: the title goes
+// on, and the next press of Esc ends the program there.
+TEST(TitleScreen, AnEscThatClosesAScreenLeavesTheTitleRunning) {
+  constexpr int kHoldMs = 100;
+  for (int item : {1, 2}) {   // load, config
+    SCOPED_TRACE(item);
+    GameDir dir("title-esc-held");
+    std::vector<Scene> scenes;
+    int pressedAt = -1, releasedAt = -1;
+    std::uint64_t secondFrame = 0;
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      if (f.index == 0) FreshTitleState();
+      if (scenes.empty() || scenes.back() != currentScene) scenes.push_back(currentScene);
+      if (f.index == 3) f.Click(kItemX, kItemY[item], 1);
+      if (pressedAt < 0 && f.index > 6 && currentScene != kSceneTitle) {
+        f.SetKey(kit::kKeyEscape, true);
+        pressedAt = f.nowMs;
+      } else if (pressedAt >= 0 && releasedAt < 0 && f.nowMs - pressedAt >= kHoldMs) {
+        f.SetKey(kit::kKeyEscape, false);
+        releasedAt = f.nowMs;
+      } else if (releasedAt >= 0 && secondFrame == 0 && f.nowMs - releasedAt >= 4 * kHoldMs) {
+        f.Tap(kit::kKeyEscape);
+        secondFrame = f.index;
+      }
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    EXPECT_EQ(scenes, (std::vector<Scene>{kSceneTitle, item == 1 ? kSceneLoad : kSceneConfig, kSceneTitle}));
+    EXPECT_NE(secondFrame, 0u);
+    // As on a fresh title: Esc is seen in the key buffer of the next frame.
+    EXPECT_EQ(game_fixture::LastRunFrames(), secondFrame + 2);
+    EXPECT_FALSE(kit::test::Window().running);
+  }
+}
+
 TEST(TitleScreen, HoverShowsTheOverImageAndKeysMoveTheFocus) {
   GameDir dir("title-hover");
   WriteTitlePictures(dir);

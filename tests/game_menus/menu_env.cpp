@@ -134,6 +134,7 @@ void ResetGlobals() {
   customCursorOn = cursorAutoHide = false;
   messageSpeed = 1;
   windowOpacityLevel = 5;
+  fontListOpen = false;   // it outlives a visit of the settings screen
 
   CancelChoice();
   choiceCount = 0;

@@ -322,6 +322,80 @@ TEST_F(ScreensTest, SettingsFontListChoosesAFace) {
   }
 }
 
+// A press held as long as an ordinary click (150 ms, many frames at the
+// screen's frame time) acts once and the next press acts again; a press still
+// down from the screen before acts not at all.
+TEST_F(ScreensTest, SettingsPressActsOnceHoweverLongItIsHeld) {
+  using Point = std::pair<int, int>;
+  const Point bgmMute{1002, 314}, seMute{1002, 476}, masterMute{1002, 638}, textTab{1082, 990};
+  const Point fontField{380, 843};   // also the list's first row once it is open
+  struct Case {
+    const char* name;
+    bool heldIn;                  // the first press is down as the screen opens
+    std::vector<Point> presses;
+    std::function<int()> value;   // read after each press
+    std::vector<int> expected;
+  } cases[] = {
+      {"BGM mute", false, {bgmMute, bgmMute}, [] { return bgmLevel; }, {0, 5}},
+      {"SE mute", false, {seMute, seMute}, [] { return seLevel; }, {0, 5}},
+      {"master mute", false, {masterMute, masterMute}, [] { return masterLevel; }, {0, 5}},
+      {"font field", false, {textTab, fontField}, [] { return fontListOpen ? 1 : 0; }, {0, 1}},
+      {"mute held in from the screen before", true, {bgmMute}, [] { return bgmLevel; }, {5}},
+  };
+  constexpr int kHoldMs = 150, kGapMs = 100;
+  for (const Case& c : cases) {
+    ResetAll();
+    returnScene = kSceneStory;
+    currentScene = kSceneConfig;
+    std::vector<int> values;
+    std::size_t started = 0;
+    bool down = false, ended = false;
+    int since = 0;   // the clock when the button last went down or up
+    int heldFrames = 0;
+    const auto press = [&](Frame& f) {
+      auto [x, y] = At(c.presses[started].first, c.presses[started].second);
+      f.SetMouse(x, y);
+      f.SetButtons(1);
+      down = true;
+      since = f.nowMs;
+      ++started;
+    };
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 0) {   // two faces, so that a click on a row would choose one
+            CopyBounded(fontList[0], "IPAMincho");
+            CopyBounded(fontList[1], "IPAGothic");
+            fontListCount = 2;
+            fontListPositions = 1;
+            slider.divisions = slider.position = 1;
+            if (c.heldIn) press(f);
+            return;
+          }
+          if (down) {
+            ++heldFrames;
+            if (f.nowMs - since >= kHoldMs) {
+              f.SetButtons(0);
+              down = false;
+              since = f.nowMs;
+            }
+            return;
+          }
+          if (ended || f.nowMs - since < kGapMs) return;
+          if (values.size() < started) values.push_back(c.value());
+          if (started < c.presses.size()) {
+            press(f);
+          } else {
+            f.Tap(kit::kKeyEscape);
+            ended = true;
+          }
+        },
+        [] { RunConfigScreen(); });
+    ReleaseConfigScreenImages();
+    EXPECT_EQ(values, c.expected) << c.name;
+    EXPECT_GE(heldFrames, 10 * static_cast<int>(c.presses.size())) << c.name;   // many frames each
+  }
+}
+
 TEST_F(ScreensTest, SettingsClosingsThatStoreNothing) {
   struct Case {
     const char* name;
@@ -460,23 +534,83 @@ TEST_F(ScreensTest, TheTitleAfterAnEscapedSettingsScreenPutsTheStoredWindowModeI
   }
 }
 
+// An Esc that closes a screen, held as long as an ordinary key press, closes
+// only that screen: the story it returns to goes on, and the next press of
+// Esc ends the program there.
+TEST_F(ScreensTest, AnEscThatClosesAScreenDoesNotEndTheStoryAfterIt) {
+  constexpr int kHoldMs = 100;
+  for (Scene screen : {kSceneConfig, kSceneLoad, kSceneSave, kSceneMusicRoom, kSceneGallery}) {
+    ResetAll();
+    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+    returnScene = kSceneStory;
+    currentScene = screen;
+    int pressedAt = -1, releasedAt = -1, secondAt = -1;
+    int outcome = kFrameContinue;
+    bool endedBySecondPress = false;
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 5) {
+            f.SetKey(kit::kKeyEscape, true);
+            pressedAt = f.nowMs;
+          } else if (pressedAt >= 0 && releasedAt < 0 && f.nowMs - pressedAt >= kHoldMs) {
+            f.SetKey(kit::kKeyEscape, false);
+            releasedAt = f.nowMs;
+          } else if (releasedAt >= 0 && secondAt < 0 && f.nowMs - releasedAt >= kHoldMs) {
+            f.Tap(kit::kKeyEscape);
+            secondAt = f.nowMs;
+          }
+        },
+        [&] {
+          for (int frame = 0; frame < 500 && outcome == kFrameContinue; ++frame) {
+            outcome = RunSceneFrame();
+            endedBySecondPress = secondAt >= 0;
+          }
+        });
+    EXPECT_EQ(outcome, kFrameEndProgram) << screen;
+    EXPECT_TRUE(endedBySecondPress) << screen;
+    EXPECT_EQ(currentScene, kSceneStory) << screen;
+  }
+}
+
 TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
   struct Case {
     const char* name;
     std::function<void(Frame&)> action;
     Scene scene;
     const char* script;
+    bool heldIn = false;   // the action is a press still down as the screen opens
   } cases[] = {
       {"third answer", ClickAt(480, 510), kSceneStory, kScriptPath},
       {"back to the title", ClickAt(1285, 640), kSceneTitle, ""},
       {"missing route script", ClickAt(480, 380), kSceneTitle, ""},
       {"empty left cell of the third band", ClickAt(480, 640), kSceneQuit, ""},
+      // Held for five frames (200 ms), then released: it chooses nothing.
+      {"button held in over the third answer",
+       [](Frame& f) {
+         auto [x, y] = At(480, 510);
+         f.Click(x, y, 4);
+       },
+       kSceneQuit, "", true},
+      {"Enter held in over the third answer",
+       [](Frame& f) {
+         auto [x, y] = At(480, 510);
+         f.SetMouse(x, y);
+         f.Tap(kit::kKeyEnter, 4);
+       },
+       kSceneQuit, "", true},
   };
   for (Case& c : cases) {
     ResetGlobals();
+    inputLock = false;   // the story's latch open, as a press held in finds it
     currentScene = kSceneRouteSelect;
     // The empty cell takes no click: Esc ends the program after it.
-    WithFrames(Steps{{c.action, Press(kit::kKeyEscape)}, 10}, [] { RunRouteSelectScene(); });
+    Steps steps{{c.heldIn ? [](Frame&) {} : c.action, Press(kit::kKeyEscape)}, 10};
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 0 && c.heldIn) c.action(f);
+          steps(f);
+        },
+        [] { RunRouteSelectScene(); });
     EXPECT_EQ(currentScene, c.scene) << c.name;
     EXPECT_STREQ(scriptState.name, c.script) << c.name;
     if (c.scene != kSceneQuit) {
@@ -538,6 +672,40 @@ TEST_F(ScreensTest, MusicRoomPlaysTheTrackAndReturnsOnEsc) {
   EXPECT_STREQ(musicTrackPath, "./bgm/Track .mp3");
   EXPECT_FALSE(musicPlaying);
   EXPECT_EQ(musicRoomSound, 0);
+}
+
+// A press still down as the music room opens, held five frames (200 ms),
+// does not act on the control under the mouse.
+TEST_F(ScreensTest, MusicRoomIgnoresAPressHeldInFromTheScreenBefore) {
+  struct Case {
+    const char* name;
+    int baseX, baseY;
+    std::function<bool()> acted;
+  } cases[] = {
+      {"play", 874, 520, [] { return musicPlaying; }},
+      {"loop", 1050, 520, [] { return musicLoop; }},
+      {"track row", 300, 260, [] { return selectedTrack != 21; }},
+  };
+  for (const Case& c : cases) {
+    ResetGlobals();
+    inputLock = false;   // open on the screen before
+    returnScene = kSceneTitle;
+    currentScene = kSceneMusicRoom;
+    bool acted = true;
+    WithFrames(
+        [&](Frame& f) {
+          if (f.index == 0) {
+            auto [x, y] = At(c.baseX, c.baseY);
+            f.Click(x, y, 4);
+          }
+          if (f.index == 8) {
+            acted = c.acted();
+            f.Tap(kit::kKeyEscape);
+          }
+        },
+        [] { RunMusicRoomScene(); });
+    EXPECT_FALSE(acted) << c.name;
+  }
 }
 
 TEST_F(ScreensTest, GalleryShowsItsGridAndLeavesOnlyByEsc) {

@@ -66,6 +66,7 @@ void ResetStoryGlobals() {
   skipping = autoMode = false;
   scriptWait = replaying = storyStopped = false;
   storyHolds = 0;
+  escapeHeldOver = false;
   currentScene = kSceneStory;
   frameSleepMs = 5;
   readProgressLine = 0;
