@@ -29,6 +29,8 @@ bool skipping = false;
 bool skipLatch = false;
 bool autoMode = false;
 int waitForClick = 0;
+bool nameKeyActed = false;
+bool autoKeyActed = false;
 int mouseX = 0, mouseY = 0;
 bool cursorVisible = false;
 bool systemCursorShown = false;
@@ -46,6 +48,8 @@ void ResetStoryInputState() {
   skipLatch = false;
   autoMode = false;
   waitForClick = 0;
+  nameKeyActed = false;
+  autoKeyActed = false;
   mouseX = mouseY = 0;
   cursorVisible = false;
   systemCursorShown = false;
@@ -105,6 +109,9 @@ void HandleLatchAndActions(bool inactive) {
   const bool left = (buttons & 1) != 0;
   const bool right = (buttons & 2) != 0;
   const bool enter = CheckKeyDown(kit::kKeyEnter) == 1;
+  // A toggle key acts again only once it has been let go.
+  if (!KeyDown(kKeyE)) nameKeyActed = false;
+  if (!KeyDown(kKeyA)) autoKeyActed = false;
 
   if (inputLock) {
     if ((left || right || enter) && GetMouseWheelTurns(1) >= 0) {
@@ -124,8 +131,9 @@ void HandleLatchAndActions(bool inactive) {
   if (inactive) return;
   if (left || enter || wheel < 0) {
     Advance(now);
-  } else if (KeyDown(kKeyE)) {
+  } else if (KeyDown(kKeyE) && !nameKeyActed) {
     nameColourToggle = !nameColourToggle;
+    nameKeyActed = true;
     SetLock(now);
   } else if (wheel > 0) {
     OpenBacklogView(true);
@@ -141,8 +149,9 @@ void HandleLatchAndActions(bool inactive) {
     skipLatch = false;
     SetMessageSpeed(messageSpeed);
     ShowWindowButton(kButtonSkip, kButtonOff);
-  } else if (KeyDown(kKeyA)) {
+  } else if (KeyDown(kKeyA) && !autoKeyActed) {
     autoMode = !autoMode;
+    autoKeyActed = true;
     SetLock(now);
     ShowWindowButton(kButtonAuto, autoMode ? kButtonOn : kButtonOff);
   }

@@ -9,6 +9,10 @@ extern bool skipping;
 extern bool skipLatch;           // skipping was started by Ctrl
 extern bool autoMode;
 extern int waitForClick;         // 1 = the script waits for a click
+// The toggle keys (E, A) that have acted during their present press: a key
+// acts once per press, however long it is held.
+extern bool nameKeyActed;
+extern bool autoKeyActed;
 
 // Cursor upkeep.
 extern int mouseX, mouseY;       // window pixels

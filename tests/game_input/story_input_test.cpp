@@ -240,6 +240,29 @@ TEST_F(StoryInputTest, KeysAndWheelInTheLatchBranch) {
   EXPECT_TRUE(backlogOpen);
 }
 
+// E and A held for an ordinary press (150 ms, many frames) act once; the
+// next press acts again.
+TEST_F(StoryInputTest, EOrAHeldForAPressActsOnce) {
+  struct Case {
+    const char* name;
+    int key;
+    bool* flag;
+  };
+  const Case cases[] = {{"E, the name colour", 0x12, &nameColourToggle},
+                        {"A, auto mode", 0x1E, &autoMode}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStory();
+    const bool before = *c.flag;
+    for (int press = 1; press <= 2; ++press) {
+      const int start = GetMillisecondCounter();
+      while (GetMillisecondCounter() - start < 150) LoopFrame(WithKey(c.key));
+      for (int i = 0; i < 30; ++i) LoopFrame(Input{});
+      EXPECT_EQ(*c.flag, press == 1 ? !before : before) << "after press " << press;
+    }
+  }
+}
+
 TEST_F(StoryInputTest, AutoAdvanceAfterTwoSeconds) {
   struct Case {
     int since;

@@ -64,6 +64,7 @@ void ResetStoryGlobals() {
   waitForClick = 0;
   inputLock = false;
   skipping = autoMode = false;
+  nameKeyActed = autoKeyActed = false;
   scriptWait = replaying = storyStopped = false;
   storyHolds = 0;
   escapeHeldOver = false;
