@@ -44,7 +44,6 @@ constexpr char kVisibleNodeUpdate[] =
 constexpr char kSaveUpdate[] =
     "UPDATE t_save SET name = ?, message = ?, month = ?, day = ?, line = ?, scriptName = ?, "
     "Screen = ?, savedYmd = ? WHERE id = ?";
-constexpr char kProgressQuery[] = "SELECT currentLine FROM t_scenario WHERE scriptName =  ?";
 constexpr char kProgressUpdate[] = "UPDATE t_scenario SET currentLine = ? where scriptName = ?;";
 constexpr char kEffectUpdate[] = "UPDATE t_effect SET (dash, past, blue) =  ( ?, ?, ?) WHERE svId = ? ;";
 
@@ -280,7 +279,7 @@ bool SaveNodes(sqlite3* db, int slot) {
 // run): after a jump back in the script a save keeps the furthest line that
 // an earlier save stored. A script without a t_scenario row keeps none.
 bool SaveReadProgress(sqlite3* db) {
-  sqlite3_stmt* query = Prepare(db, kProgressQuery);
+  sqlite3_stmt* query = Prepare(db, kReadProgressQuery);
   BindSjisText(query, 1, scriptState.name);
   const int read = Step(query);
   const int stored = ColumnInt(query, 0);

@@ -217,8 +217,7 @@ int LoadScript(const char* path, ScriptState* state) {
 
   sqlite3* db = nullptr;
   if (OpenGameDatabase(kDescriptionDatabase, &db) != 0) GamePrint("error\n\n");
-  sqlite3_stmt* st =
-      PrepareStatement(db, "SELECT currentLine FROM t_scenario WHERE scriptName =  ?");
+  sqlite3_stmt* st = PrepareStatement(db, kReadProgressQuery);
   ResetStatement(st);
   BindSjisText(st, 1, path);
   int step = StepStatement(st);

@@ -22,6 +22,9 @@ struct ScriptState {
 extern ScriptState scriptState;
 // t_scenario.currentLine of the loaded script (0 without a row).
 extern int readProgressLine;
+// The stored read progress of a script (bound: its path).
+inline constexpr char kReadProgressQuery[] =
+    "SELECT currentLine FROM t_scenario WHERE scriptName =  ?";
 
 // The five token arrays: 100 pointers each to a 2000-byte block, allocated
 // by AllocTokenBuffers at static initialisation.
