@@ -6,13 +6,15 @@
 // quick return whose file could not be written, pictures shown and moving, a
 // background slide, the filters and run lines, a CG, the cockpit starting up
 // with its windows and alert, sounds in the ring and music playing, a
-// pending choice, the window hidden, the name colour switched, auto mode on
-// and the skip key held, the backlog view open, a screenshot taken, a volume
-// changed, another window size and frame time. The run after it goes from
-// the title through the opening movie to its first messages, a choice and
-// the backlog view, and must show the same pictures and hold the same state,
-// frame by frame, as the same run in a program of its own: this test program
-// started again for that run alone.
+// pending choice, the window hidden, the name colour switched and auto mode
+// on with their keys still held, the skip key held, the backlog view open, a
+// screenshot taken, a volume changed, another window size and frame time.
+// The run after it goes from the title through the opening movie to its
+// first messages, a choice and the backlog view, and must show the same
+// pictures and hold the same state, frame by frame, as the same run in a
+// program of its own: this test program started again for that run alone.
+// What it compares is every global the game's headers declare (the last
+// test below sees that none is left out).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -31,8 +33,11 @@
 #include <fstream>
 #include <iomanip>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -53,6 +58,8 @@
 #include "media_fixtures.h"
 #include "message_window.h"
 #include "music_room.h"
+#include "route_select.h"
+#include "save_game.h"
 #include "save_load_screen.h"
 #include "screenshot.h"
 #include "script.h"
@@ -314,13 +321,13 @@ class FirstPlayer {
         break;
       case 2:   // keys at that message, then on to the choice
         switch (phaseFrames_) {
-          case 5: f.Tap(kKeyE); break;                // name colour
+          case 5: f.SetKey(kKeyE, true); break;       // name colour, held to the end
           case 25: f.Tap(kit::kKeyDown, 0); break;    // BGM level
           case 30:                                    // screenshot
             f.Tap(kit::kKeyLeftShift);
             f.Tap(kit::kKeyS);
             break;
-          case 35: f.Tap(kKeyA); break;               // auto mode
+          case 35: f.SetKey(kKeyA, true); break;      // auto mode, held to the end
           case 90: f.Click(kRestX, kRestY, 1); break;
           default: break;
         }
@@ -373,16 +380,46 @@ std::uint64_t Hash(const void* data, std::size_t size) {
   return hash;
 }
 
+// What GameState() compares, noted while noteCompared is set: each global
+// its PUT lines name, and "Type.member" for each member of a game record
+// that the record's Put prints. The check below holds these against what the
+// game's headers declare.
+bool noteCompared = false;
+std::set<std::string> comparedNames;
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The identifiers of a PUT's expression that are not member names.
+void NoteCompared(std::string_view expression) {
+  if (!noteCompared) return;
+  for (std::size_t i = 0; i < expression.size();) {
+    if (!IsWordChar(expression[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < expression.size() && IsWordChar(expression[end])) ++end;
+    const bool member = (i >= 1 && expression[i - 1] == '.') || (i >= 2 && expression.substr(i - 2, 2) == "->");
+    if (!member && !std::isdigit(static_cast<unsigned char>(expression[i])))
+      comparedNames.insert(std::string(expression.substr(i, end - i)));
+    i = end;
+  }
+}
+void NoteMember(const char* typeAndMember) {
+  if (noteCompared) comparedNames.insert(typeAndMember);
+}
+
 template <typename T>
   requires std::is_arithmetic_v<T>
 void Put(std::ostream& out, T value) {
   out << +value << ' ';
 }
 
-template <std::size_t N>
-void Put(std::ostream& out, const char (&text)[N]) {
+// Text up to its NUL or `size` bytes, quoted, with bytes outside printable
+// ASCII as escapes.
+void PutText(std::ostream& out, const char* text, std::size_t size) {
   out << '"';
-  for (std::size_t i = 0; i < N && text[i] != '\0'; ++i) {
+  for (std::size_t i = 0; i < size && text[i] != '\0'; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       out << c;
@@ -391,6 +428,44 @@ void Put(std::ostream& out, const char (&text)[N]) {
     }
   }
   out << "\" ";
+}
+template <std::size_t N>
+void Put(std::ostream& out, const char (&text)[N]) {
+  PutText(out, text, N);
+}
+
+// Text a pointer leads to (null as null).
+struct Text {
+  const char* text;
+};
+void Put(std::ostream& out, Text t) {
+  if (t.text == nullptr) {
+    out << "null ";
+  } else {
+    PutText(out, t.text, kTokenSize);
+  }
+}
+// The texts of an array of pointers (the token arrays).
+template <std::size_t N>
+std::vector<Text> Texts(char* const (&pointers)[N]) {
+  return std::vector<Text>(pointers, pointers + N);
+}
+void Put(std::ostream& out, const std::vector<Text>& texts) {
+  out << "[ ";
+  for (Text t : texts) Put(out, t);
+  out << "] ";
+}
+
+// The scan codes held down in a 256-key buffer.
+struct KeysDown {
+  const char* keys;
+};
+void Put(std::ostream& out, KeysDown k) {
+  out << "down";
+  for (int key = 0; key < 256; ++key) {
+    if (k.keys[key] != 0) out << ' ' << key << '=' << +k.keys[key];
+  }
+  out << ' ';
 }
 
 // A kit handle: '#' and its number, which RankHandles makes the run's own,
@@ -417,18 +492,19 @@ void Put(std::ostream& out, Handle handle) {
     out << "(gone) ";
   }
 }
-// Arrays of handles, as handles.
-template <std::size_t N>
-std::vector<Handle> Handles(const int (&values)[N]) {
-  std::vector<Handle> handles;
-  for (int value : values) handles.push_back({value});
-  return handles;
+// Arrays of handles of any rank, as handles.
+template <typename A>
+void AppendHandles(std::vector<Handle>& handles, const A& values) {
+  if constexpr (std::is_array_v<A>) {
+    for (const auto& value : values) AppendHandles(handles, value);
+  } else {
+    handles.push_back({values});
+  }
 }
-template <std::size_t N, std::size_t M>
-std::vector<Handle> Handles(const int (&values)[N][M]) {
+template <typename A>
+std::vector<Handle> Handles(const A& values) {
   std::vector<Handle> handles;
-  for (const auto& row : values)
-    for (int value : row) handles.push_back({value});
+  AppendHandles(handles, values);
   return handles;
 }
 void Put(std::ostream& out, const std::vector<Handle>& handles) {
@@ -437,32 +513,152 @@ void Put(std::ostream& out, const std::vector<Handle>& handles) {
   out << "] ";
 }
 
-void Put(std::ostream& out, const SpriteSlot& s) {
-  for (int v : {s.imageId, s.slot}) Put(out, v);
-  Put(out, Handle{s.image});
-  for (int v : {s.x, s.y, s.width, s.height, s.alpha, s.state}) Put(out, v);
+// A place in the backlog ring ("@" and its index), or null.
+void Put(std::ostream& out, const BacklogEntry* entry) {
+  if (entry == nullptr) {
+    out << "null ";
+  } else if (entry >= backlogRing && entry < backlogRing + kBacklogSize) {
+    out << '@' << entry - backlogRing << ' ';
+  } else {
+    out << "outside ";
+  }
 }
-void Put(std::ostream& out, const CharaImageEntry& e) {
-  Put(out, e.id);
-  Put(out, Handle{e.image});
-  Put(out, e.file);
+
+template <typename T, std::size_t N>
+void Put(std::ostream& out, const T (&values)[N]);
+
+// The members of a game record, each as "name value"; every member a Put
+// prints is noted as compared.
+#define MEMBER(Type, record, member) \
+  (NoteMember(#Type "." #member), out << #member << ' ', Put(out, record.member))
+#define MEMBER_HANDLE(Type, record, member) \
+  (NoteMember(#Type "." #member), out << #member << ' ', Put(out, Handle{record.member}))
+#define MEMBER_HANDLES(Type, record, member) \
+  (NoteMember(#Type "." #member), out << #member << ' ', Put(out, Handles(record.member)))
+
+void Put(std::ostream& out, const BacklogEntry& e) {
+  out << "{ ";
+  MEMBER(BacklogEntry, e, older); MEMBER(BacklogEntry, e, newer); MEMBER(BacklogEntry, e, name);
+  MEMBER(BacklogEntry, e, lines); MEMBER(BacklogEntry, e, lastLineLength); MEMBER(BacklogEntry, e, lineCount);
+  out << "} ";
+}
+void Put(std::ostream& out, const SliderState& s) {
+  MEMBER(SliderState, s, x); MEMBER(SliderState, s, top); MEMBER(SliderState, s, bottom);
+  MEMBER(SliderState, s, width); MEMBER(SliderState, s, thumbY); MEMBER(SliderState, s, thumbHeight);
+  MEMBER(SliderState, s, divisions); MEMBER(SliderState, s, position); MEMBER(SliderState, s, dragging);
+}
+void Put(std::ostream& out, const ChoiceRecord& c) {
+  MEMBER(ChoiceRecord, c, text); MEMBER(ChoiceRecord, c, label);
+}
+void Put(std::ostream& out, const TakenChoice& t) {
+  MEMBER(TakenChoice, t, line); MEMBER(TakenChoice, t, row);
+}
+// The rows up to the count, and the whole record's hash, which takes in
+// every row (past the count too) member by member.
+static_assert(std::has_unique_object_representations_v<TakenChoices>, "the hash reads no padding");
+void Put(std::ostream& out, const TakenChoices& t) {
+  MEMBER(TakenChoices, t, count);
+  NoteMember("TakenChoices.rows");
+  NoteMember("TakenChoice.line");
+  NoteMember("TakenChoice.row");
+  out << "rows";
+  for (int i = 0; i < t.count && i < kTakenChoiceLimit; ++i) {
+    out << ' ';
+    Put(out, t.rows[i]);
+  }
+  out << "all " << std::hex << Hash(&t, sizeof t) << std::dec << ' ';
+}
+void Put(std::ostream& out, const BattleState& b) {
+  MEMBER(BattleState, b, cutHoleX); MEMBER(BattleState, b, cutHoleY); MEMBER(BattleState, b, cutAlpha);
+  MEMBER(BattleState, b, panelReveal); MEMBER(BattleState, b, batteryReveal);
+  MEMBER(BattleState, b, cartridgeReveal); MEMBER(BattleState, b, radarReveal);
+  MEMBER(BattleState, b, modeReveal); MEMBER(BattleState, b, alertAlpha); MEMBER(BattleState, b, commOpen);
+  MEMBER(BattleState, b, zoomOpen); MEMBER(BattleState, b, frameReveal); MEMBER(BattleState, b, enmRot);
+  MEMBER(BattleState, b, tag1); MEMBER(BattleState, b, tag2); MEMBER(BattleState, b, tag3);
+  MEMBER(BattleState, b, tag4); MEMBER(BattleState, b, tag5); MEMBER(BattleState, b, enmNum);
+  MEMBER(BattleState, b, zoomRect); MEMBER(BattleState, b, centerReveal); MEMBER(BattleState, b, bootTurns);
+  out << "\n  ";
+  MEMBER_HANDLE(BattleState, b, blendImage); MEMBER_HANDLE(BattleState, b, cockpitTarget);
+  MEMBER_HANDLE(BattleState, b, cutInImage); MEMBER_HANDLE(BattleState, b, battleFrameImage);
+  MEMBER_HANDLE(BattleState, b, messagePanelImage); MEMBER_HANDLE(BattleState, b, armourBatteryImage);
+  MEMBER_HANDLE(BattleState, b, cartridgeBatteryImage); MEMBER_HANDLE(BattleState, b, standbyShown);
+  MEMBER_HANDLE(BattleState, b, suppressionShown); MEMBER_HANDLE(BattleState, b, highFShown);
+  MEMBER_HANDLE(BattleState, b, radarShown); MEMBER_HANDLE(BattleState, b, ecmShown);
+  MEMBER_HANDLE(BattleState, b, commFrameImage); MEMBER_HANDLE(BattleState, b, commImage);
+  MEMBER_HANDLE(BattleState, b, zoomFrameImage); MEMBER_HANDLE(BattleState, b, zoomImage);
+  MEMBER_HANDLE(BattleState, b, alertImage); MEMBER_HANDLE(BattleState, b, enemyRadarImage);
+  MEMBER_HANDLE(BattleState, b, bootCircleImage); MEMBER_HANDLE(BattleState, b, centerMessageImage);
+  MEMBER_HANDLE(BattleState, b, additiveImage); MEMBER_HANDLE(BattleState, b, standbyOffImage);
+  MEMBER_HANDLE(BattleState, b, standbyOnImage); MEMBER_HANDLE(BattleState, b, suppressionOffImage);
+  MEMBER_HANDLE(BattleState, b, suppressionOnImage); MEMBER_HANDLE(BattleState, b, highFOffImage);
+  MEMBER_HANDLE(BattleState, b, highFOnImage); MEMBER_HANDLE(BattleState, b, radarOffImage);
+  MEMBER_HANDLE(BattleState, b, radarOnImage); MEMBER_HANDLE(BattleState, b, ecmOffImage);
+  MEMBER_HANDLE(BattleState, b, ecmOnImage);
+  out << "\n  ";
+  MEMBER(BattleState, b, zoomName); MEMBER(BattleState, b, commName);
+  out << "\n  ";
+  MEMBER(BattleState, b, bootDone); MEMBER(BattleState, b, panelShown); MEMBER(BattleState, b, mainMonitorReady);
+  MEMBER(BattleState, b, batteryDone); MEMBER(BattleState, b, cartridgeDone); MEMBER(BattleState, b, radarDone);
+  MEMBER(BattleState, b, modesDone); MEMBER(BattleState, b, standbyDone); MEMBER(BattleState, b, ecmOn);
+  MEMBER(BattleState, b, suppressionOn); MEMBER(BattleState, b, highFOn); MEMBER(BattleState, b, comWinOn);
+  MEMBER(BattleState, b, zoomWinOn); MEMBER(BattleState, b, alertOn); MEMBER(BattleState, b, radarEnemyOn);
+  MEMBER(BattleState, b, bootAngle);
+}
+void Put(std::ostream& out, const TriStateImages& t) {
+  out << "{ ";
+  MEMBER_HANDLE(TriStateImages, t, off); MEMBER_HANDLE(TriStateImages, t, on); MEMBER_HANDLE(TriStateImages, t, over);
+  out << "} ";
 }
 void Put(std::ostream& out, const CgLayer& layer) {
-  Put(out, layer.alpha);
-  Put(out, layer.mode);
-  Put(out, Handle{layer.picture});
-  Put(out, layer.name);
+  out << "{ ";
+  MEMBER(CgLayer, layer, alpha); MEMBER(CgLayer, layer, mode); MEMBER_HANDLE(CgLayer, layer, picture);
+  MEMBER(CgLayer, layer, name);
+  out << "} ";
 }
-void Put(std::ostream& out, const ChoiceRecord& choice) {
-  Put(out, choice.text);
-  Put(out, choice.label);
+void Put(std::ostream& out, const MusicRoomImages& m) {
+  MEMBER_HANDLE(MusicRoomImages, m, play); MEMBER_HANDLE(MusicRoomImages, m, stop);
+  MEMBER_HANDLE(MusicRoomImages, m, loop); MEMBER_HANDLE(MusicRoomImages, m, exit);
+  MEMBER_HANDLE(MusicRoomImages, m, bonus1); MEMBER_HANDLE(MusicRoomImages, m, bonus2);
+  MEMBER_HANDLES(MusicRoomImages, m, bars);
 }
-void Put(std::ostream& out, const SaveRecord& record) {
-  Put(out, record.line);
-  Put(out, record.scriptName);
-  Put(out, record.name);
-  Put(out, record.message);
+void Put(std::ostream& out, const RouteEntry& r) {
+  out << "{ ";
+  MEMBER(RouteEntry, r, answer); MEMBER(RouteEntry, r, scriptPath); MEMBER(RouteEntry, r, number);
+  out << "} ";
 }
+void Put(std::ostream& out, const SaveRecord& r) {
+  out << "{ ";
+  MEMBER(SaveRecord, r, line); MEMBER(SaveRecord, r, scriptName); MEMBER(SaveRecord, r, name);
+  MEMBER(SaveRecord, r, message); MEMBER(SaveRecord, r, Screen); MEMBER(SaveRecord, r, month);
+  MEMBER(SaveRecord, r, day); MEMBER(SaveRecord, r, savedYmd); MEMBER(SaveRecord, r, numberText);
+  out << "} ";
+}
+// The lines below the line count by their hash: the rest of the 60 MB table
+// is what static storage or the last load's clearing left, read by nothing.
+void Put(std::ostream& out, const ScriptState& s) {
+  MEMBER(ScriptState, s, lineCount); MEMBER(ScriptState, s, currentLine); MEMBER(ScriptState, s, name);
+  MEMBER(ScriptState, s, fileName);
+  NoteMember("ScriptState.lines");
+  const int used = std::clamp(s.lineCount, 0, kScriptMaxLines);
+  out << "lines below " << used << ' ' << std::hex
+      << Hash(s.lines, static_cast<std::size_t>(used) * kScriptLineSize) << std::dec << ' ';
+}
+void Put(std::ostream& out, const CharaImageEntry& e) {
+  out << "{ ";
+  MEMBER(CharaImageEntry, e, id); MEMBER_HANDLE(CharaImageEntry, e, image); MEMBER(CharaImageEntry, e, file);
+  out << "} ";
+}
+void Put(std::ostream& out, const SpriteSlot& s) {
+  out << "{ ";
+  MEMBER(SpriteSlot, s, imageId); MEMBER(SpriteSlot, s, slot); MEMBER_HANDLE(SpriteSlot, s, image);
+  MEMBER(SpriteSlot, s, x); MEMBER(SpriteSlot, s, y); MEMBER(SpriteSlot, s, width); MEMBER(SpriteSlot, s, height);
+  MEMBER(SpriteSlot, s, alpha); MEMBER(SpriteSlot, s, state);
+  out << "} ";
+}
+
+#undef MEMBER
+#undef MEMBER_HANDLE
+#undef MEMBER_HANDLES
 
 template <typename T, std::size_t N>
 void Put(std::ostream& out, const T (&values)[N]) {
@@ -471,45 +667,54 @@ void Put(std::ostream& out, const T (&values)[N]) {
   out << "] ";
 }
 
-#define PUT(value) (out << #value << ' ', Put(out, value), out << '\n')
-#define PUT_HANDLE(value) (out << #value << ' ', Put(out, Handle{value}), out << '\n')
-#define PUT_HANDLES(value) (out << #value << ' ', Put(out, Handles(value)), out << '\n')
+// One global a line: its name and value. Adding a global to the comparison
+// is one such line in its area's group below.
+#define PUT(value) (NoteCompared(#value), out << #value << ' ', Put(out, value), out << '\n')
+#define PUT_HANDLE(value) (NoteCompared(#value), out << #value << ' ', Put(out, Handle{value}), out << '\n')
+#define PUT_HANDLES(value) (NoteCompared(#value), out << #value << ' ', Put(out, Handles(value)), out << '\n')
 
-// Every area's globals that a run reads or shows, kit handles included (a
-// run that loads its pictures in another order holds other numbers).
+// Every area's globals, kit handles included (a run that loads its pictures
+// in another order holds other numbers). The check that follows the run
+// makes sure no global the game's headers declare is left out.
 std::string GameState() {
   std::ostringstream out;
   // Start-up and the scene loop.
-  PUT(launchMode); PUT_HANDLE(cursorImage); PUT_HANDLE(settingsClickSound); PUT(gameImagesLoaded);
+  PUT(launchMode); PUT(desktopWidth); PUT(desktopHeight); PUT(singleInstanceMutex != nullptr);
+  PUT_HANDLE(chimeSound); PUT(Text{iniFileName}); PUT_HANDLE(cursorImage); PUT_HANDLE(settingsClickSound);
+  PUT(gameImagesLoaded); PUT(whiteColour); PUT(musicWhiteColour); PUT(musicBlackColour); PUT(routeWhiteColour);
   PUT(currentScene); PUT(returnScene); PUT_HANDLE(movieHandle); PUT(storyStopped); PUT(scriptWait);
+  PUT(movieInputArmed); PUT(escapeHeldOver); PUT(storyHolds); PUT(endedByScriptError);
+  PUT(scriptLineExecutor == ExecuteScriptLine); PUT(saveStepHook == nullptr);
   out << "message boxes " << kit::test::MessageBoxCalls().size() << '\n';
   // Settings and sound.
   PUT(masterLevel); PUT(bgmLevel); PUT(bgmVolume); PUT(seLevel); PUT(seVolume);
-  PUT(windowSizeSetting); PUT(fullScreen); PUT(screenWidth); PUT(screenHeight);
+  PUT(windowSizeSetting); PUT(fullScreen); PUT(screenWidth); PUT(screenHeight); PUT(scaleX); PUT(scaleY);
   PUT(windowOpacityLevel); PUT(windowAlpha); PUT(customCursorOn); PUT(cursorAutoHide);
   PUT(messageSpeed); PUT(frameSleepMs); PUT(bgmFadeStep); PUT(fontName); PUT_HANDLE(messageFont);
   PUT_HANDLE(messageEdgeFont); PUT(skipReadOnly);
   PUT_HANDLE(bgmHandle); PUT(bgmName); PUT_HANDLES(seHandles); PUT(seNextIndex); PUT(bgmFading);
-  PUT(fadeVolume);
+  PUT(fadeVolume); PUT(fadeStartTime);
   // The script and the interpreter.
-  PUT(scriptState.name); PUT(scriptState.lineCount); PUT(scriptState.currentLine); PUT(readProgressLine);
+  PUT(scriptState); PUT(readProgressLine); PUT(Texts(fieldTokens)); PUT(Texts(partTokens));
+  PUT(Texts(rubyTokens)); PUT(Texts(choiceTokens)); PUT(Texts(labelTokens));
   PUT(speakerName); PUT(savedBackgroundName); PUT(centreMode); PUT(centreWhite);
   // The message window, its buttons and the story input.
   PUT(windowName); PUT(windowLines); PUT(rubyLines); PUT(rubyFlag); PUT(rubyShown);
   PUT(lastLineIndex); PUT(lastLineLength); PUT(typeLineIndex); PUT(typeCharIndex);
   PUT(textComplete); PUT(completeTime); PUT(viewpoint); PUT(windowHidden); PUT(nameColourToggle);
-  PUT(backlogOpen); PUT(backlogReturned); PUT_HANDLES(windowImages); PUT_HANDLE(windowImage);
-  PUT_HANDLE(clickWaitImage); PUT_HANDLE(logBackImage); PUT_HANDLE(sliderShownImage);
+  PUT(backlogOpen); PUT(backlogReturned); PUT(readTextColour); PUT(textEdgeColour); PUT(backlogTextColour);
+  PUT(unreadTextColour); PUT(messageTextColour); PUT_HANDLES(windowImages); PUT_HANDLE(windowImage);
+  PUT_HANDLE(clickWaitImage); PUT_HANDLE(logBackImage); PUT_HANDLE(sliderOffImage); PUT_HANDLE(sliderOnImage);
+  PUT_HANDLE(sliderShownImage); PUT_HANDLE(bottomOffImage); PUT_HANDLE(bottomOnImage);
+  PUT_HANDLE(bottomShownImage); PUT_HANDLE(upperOffImage); PUT_HANDLE(upperOnImage);
+  PUT_HANDLE(logCloseOffImage); PUT_HANDLE(logCloseOnImage); PUT_HANDLE(logCloseShownImage);
   PUT(messageImagesLoaded);
-  PUT_HANDLES(shownButtonImage); PUT(hoveredButton); PUT(buttonHovered); PUT(windowButtonImagesLoaded);
-  PUT(inputLock); PUT(lastInputTime); PUT(skipping); PUT(skipLatch); PUT(autoMode);
-  PUT(waitForClick); PUT(mouseX); PUT(mouseY); PUT(cursorVisible); PUT(systemCursorShown);
-  PUT(lastMouseMoveTime); PUT(nameKeyTime); PUT(volumeKeyTime);
-  out << "keys down";
-  for (int key = 0; key < 256; ++key) {
-    if (keyStates[key] != 0) out << ' ' << key;
-  }
-  out << '\n';
+  PUT_HANDLES(windowButtonImages); PUT_HANDLES(shownButtonImage); PUT(hoveredButton); PUT(buttonHovered);
+  PUT(windowButtonImagesLoaded);
+  PUT(KeysDown{keyStates}); PUT(inputLock); PUT(lastInputTime); PUT(skipping); PUT(skipLatch); PUT(autoMode);
+  PUT(waitForClick); PUT(nameKeyActed); PUT(autoKeyActed); PUT(mouseX); PUT(mouseY); PUT(cursorVisible);
+  PUT(systemCursorShown); PUT(lastMouseX); PUT(lastMouseY); PUT(lastMouseMoveTime); PUT(nameKeyTime);
+  PUT(volumeKeyTime);
   // The stage and the effects.
   PUT(charaImages); PUT(spriteSlots); PUT(spriteOrgX); PUT(spriteOrgY); PUT(spriteCount);
   PUT(allLeave); PUT(quakeSwings); PUT(quakeStep); PUT(quakeCount); PUT(fallFrame); PUT(fallSpeed);
@@ -517,48 +722,46 @@ std::string GameState() {
   PUT(stageImagesPending); PUT_HANDLE(shownBackgroundImage); PUT(shownBackgroundFile);
   PUT(overlayEffect); PUT(pastFlag); PUT(blueFlag); PUT(runFlag); PUT(transitionMode);
   PUT_HANDLE(transitionPicture); PUT_HANDLE(transitionCover); PUT(transitionName); PUT(transitionFrames);
-  PUT(transitionFrame); PUT(transitionOffsetX); PUT(transitionOffsetY); PUT(transitionDone);
-  PUT(timePassedOn); PUT(timePassedPhase); PUT(flashAlpha); PUT(flashStep); PUT(bloodImageAlpha);
-  PUT(runFrame); PUT(runSwitchTime); PUT_HANDLE(pastFilterImage); PUT_HANDLES(runLinesImages);
+  PUT(transitionFrame); PUT(transitionOffsetX); PUT(transitionOffsetY); PUT(transitionStartTime);
+  PUT(transitionDone); PUT(timePassedOn); PUT(timePassedName); PUT(timePassedPhase); PUT(timePassedSweep);
+  PUT(timePassedStart); PUT_HANDLE(timePassedCircle); PUT(flashAlpha); PUT(flashStep); PUT(bloodImageAlpha);
+  PUT(bloodColour); PUT(runFrame); PUT(runSwitchTime); PUT_HANDLE(pastFilterImage); PUT_HANDLES(runLinesImages);
   PUT_HANDLE(bloodImage); PUT_HANDLE(blueFilterImage); PUT(cgLayers); PUT(cgCurrentLayer); PUT(cgOverlayOn);
   // The cockpit.
-  const BattleState& b = battleState;
-  PUT(armourHudOn); PUT(alertStep); PUT(hudImagesPending); PUT_HANDLE(blackFilterImage);
-  PUT_HANDLE(cutInAltImage);
-  PUT(shotsLeft); PUT(shotPaused); PUT(shotWaits); PUT_HANDLE(shotSound); PUT(flashColour);
-  PUT(b.cutHoleX); PUT(b.cutAlpha); PUT(b.panelReveal); PUT(b.frameReveal); PUT(b.centerReveal);
-  PUT(b.bootTurns); PUT(b.bootAngle); PUT(b.commOpen); PUT(b.zoomOpen); PUT(b.alertAlpha);
-  PUT(b.zoomRect); PUT(b.zoomName); PUT(b.commName); PUT_HANDLE(b.cutInImage);
-  PUT_HANDLE(b.commImage); PUT_HANDLE(b.zoomImage); PUT_HANDLE(b.cockpitTarget); PUT_HANDLE(b.standbyShown);
-  PUT(b.bootDone); PUT(b.mainMonitorReady); PUT(b.standbyDone); PUT(b.ecmOn); PUT(b.comWinOn);
-  PUT(b.zoomWinOn); PUT(b.alertOn);
-  // The backlog, newest first.
-  const BacklogEntry* e = backlogHead;
-  for (int i = 0; e != nullptr && i < kBacklogSize; ++i, e = e->older) {
-    out << "backlog entry " << e - backlogRing << ' ';
-    Put(out, e->name);
-    Put(out, e->lines);
-    out << e->lastLineLength << ' ' << e->lineCount << '\n';
-  }
-  PUT(backlogWriteIndex); PUT(backlogPage); PUT(backlogAtOldest); PUT_HANDLE(closeButtonShown);
-  out << "slider";
-  for (int v : {slider.x, slider.top, slider.bottom, slider.width, slider.thumbY, slider.thumbHeight,
-                slider.divisions, slider.position, int{slider.dragging}})
-    out << ' ' << v;
-  out << '\n';
-  // Choices, loading and saving, screenshots, the title.
+  PUT(battleState); PUT(armourHudOn); PUT(alertStep); PUT(hudImagesPending); PUT_HANDLE(blackFilterImage);
+  PUT_HANDLE(cutInAltImage); PUT(shotsLeft); PUT(shotPaused); PUT(shotPauseStart); PUT(shotWaits);
+  PUT_HANDLE(shotSound); PUT(flashColour); PUT(zoomPicturePending);
+  // The backlog.
+  PUT(backlogRing); PUT(backlogHead); PUT(backlogWriteIndex); PUT(backlogPage); PUT(backlogAtOldest);
+  PUT(backlogPageLines); PUT_HANDLE(closeButtonOff); PUT_HANDLE(closeButtonOn); PUT_HANDLE(closeButtonShown);
+  PUT(savedCentreMode); PUT(savedCentreWhite); PUT(slider);
+  // Choices, loading and saving, screenshots.
   PUT(choices); PUT(choicePending); PUT(choiceCount); PUT_HANDLES(choiceImages); PUT(choiceDisplayArmed);
-  PUT(choiceRowCount); PUT(choiceImagesLoaded); PUT_HANDLES(choiceRowImages); PUT(choiceRowTexts);
-  PUT(replaying); PUT(resumeUnwritten); PUT(unwrittenResume); PUT(resumeRecord); PUT(loadTarget);
-  PUT(slotPage); PUT(slotHasData); PUT(slotPageNumber); PUT(loadChosen); PUT(hoveredControl);
-  PUT(hoverResetPending); PUT(screenMouseX); PUT(screenMouseY);
+  PUT(choiceRowCount); PUT(choiceButtonUpSeen); PUT(choiceImagesLoaded); PUT_HANDLES(choiceRowImages);
+  PUT(choiceRowTexts); PUT(choiceTextColour); PUT(takenChoices);
+  PUT(replaying); PUT(resumeUnwritten); PUT(unwrittenResume); PUT(unwrittenResumeChoices);
+  PUT(slotPage); PUT(resumeRecord); PUT(slotPageNumber); PUT(slotHasData); PUT_HANDLES(slotThumbnail);
+  PUT_HANDLE(saveLoadBackground); PUT_HANDLES(slotBarImages); PUT_HANDLES(slotBarShown);
+  PUT_HANDLES(pageButtonImages); PUT_HANDLES(pageButtonShown); PUT_HANDLES(exitButtonImages);
+  PUT_HANDLE(exitButtonShown); PUT_HANDLE(noDataImage); PUT(loadChosen); PUT(loadTarget);
+  PUT(hoveredControl); PUT(hoverResetPending); PUT(screenMouseX); PUT(screenMouseY); PUT(KeysDown{screenKeys});
   PUT(screenshotIdle); PUT(screenshotKeyTime);
-  PUT_HANDLE(titleBgm); PUT_HANDLE(clickSound); PUT_HANDLE(titleBackground);
-  // The settings screen, the music room, the gallery.
-  PUT(configTab); PUT(configLeave); PUT(fontListCount); PUT(fontListPositions); PUT(fontListOpen);
-  PUT(mutedBgmLevel); PUT(mutedSeLevel); PUT(mutedMasterLevel);
-  PUT(musicLastIndex); PUT(musicTrackPath); PUT(selectedTrack); PUT(musicHoverId); PUT(musicPlaying);
-  PUT(musicLoop); PUT_HANDLE(musicRoomSound); PUT_HANDLES(galleryThumbnails); PUT_HANDLE(galleryBackground);
+  // The title and the route selection.
+  PUT_HANDLES(titleItemImages); PUT_HANDLE(titleBgm); PUT_HANDLE(clickSound); PUT_HANDLE(titleBackground);
+  PUT(routeTable);
+  // The settings screen.
+  PUT(configTab); PUT(configLeave); PUT(fontList); PUT(fontListPositions); PUT(fontListCount);
+  PUT(fontListOpen); PUT(mutedBgmLevel); PUT(mutedSeLevel); PUT(mutedMasterLevel);
+  PUT(windowSizeImages); PUT(onButtonImages); PUT(offButtonImages); PUT(levelCellImages);
+  PUT(graphicsTabImages); PUT(textTabImages); PUT(initImages); PUT(muteImages); PUT(speedImages);
+  PUT(returnToTitleImages); PUT(gameEndImages); PUT(fontFieldImages); PUT_HANDLES(configBackgrounds);
+  PUT_HANDLE(windowCheckerImage); PUT_HANDLE(previewWindowImage); PUT_HANDLE(sampleFunctionsImage);
+  PUT_HANDLES(configControlShown); PUT_HANDLES(configLevelCellShown);
+  // The music room and the gallery.
+  PUT(musicNames); PUT(musicLastIndex); PUT(musicTrackPath); PUT_HANDLE(musicRoomSound); PUT(musicPlaying);
+  PUT(musicLoop); PUT(selectedTrack); PUT(musicHoverId); PUT(musicHoverPending); PUT(musicRoomShown);
+  PUT_HANDLES(musicRoomImages); PUT_HANDLE(musicRoomBackground);
+  PUT_HANDLES(galleryThumbnails); PUT_HANDLE(galleryBackground);
   return out.str();
 }
 
@@ -709,7 +912,13 @@ std::string Difference(const std::string& fresh, const std::string& second) {
     if (w == g) continue;
     std::string& to = withoutPlaces(w) == withoutPlaces(g) ? placesOnly : text;
     if (++shown > 40) break;
-    to += "  fresh:  " + w.substr(0, 300) + "\n  second: " + g.substr(0, 300) + '\n';
+    // A long line from a little before where it differs.
+    std::size_t from = 0;
+    while (from < w.size() && from < g.size() && w[from] == g[from]) ++from;
+    from = from > 300 ? from - 100 : 0;
+    const std::string cut = from > 0 ? "..." : "";
+    to += "  fresh:  " + cut + w.substr(std::min(from, w.size()), 300) + "\n  second: " + cut +
+          g.substr(std::min(from, g.size()), 300) + '\n';
   }
   return text + placesOnly;
 }
@@ -824,6 +1033,7 @@ TEST(FreshRun, ARunAfterAnotherInOneProcessShowsAndHoldsWhatAFreshProgramDoes) {
       {"a choice pending", choicePending == 1 && choiceDisplayArmed != 0},
       {"the window hidden, its name colour switched", windowHidden && nameColourToggle},
       {"auto mode on, the skip key held", autoMode && skipLatch && keyStates[kit::kKeyLeftCtrl] == 1},
+      {"the name colour and auto mode keys held since they acted", nameKeyActed && autoKeyActed},
       {"a screenshot taken, a volume changed, the sound effects muted",
        screenshotKeyTime > 0 && volumeKeyTime > 0 && bgmLevel == 4 && seLevel == 0 && mutedSeLevel == 5},
       {"the settings screen's font list and the music room's track names",
@@ -852,6 +1062,222 @@ TEST(FreshRun, ARunAfterAnotherInOneProcessShowsAndHoldsWhatAFreshProgramDoes) {
   EXPECT_EQ(second.size(), fresh.size());
   // The run reached its last message and the backlog view.
   EXPECT_NE(fresh[fresh.size() - 2].find("\ncurrentScene 2 \n"), std::string::npos);
+}
+
+// ---- what the comparison must cover ----------------------------------------
+
+// What the game's headers declare and GameState() leaves out, each with the
+// reason: a global by its name, a member of a game record as "Type.member".
+// Everything else the headers declare is compared.
+const std::map<std::string, std::string> kNotCompared = {
+    {"kScriptCommands", "a constant table: the command names and their functions"},
+    {"kWindowButtonRects", "a constant table: the window buttons' rectangles"},
+};
+
+// The game's headers as the check reads them: each global declared `extern`
+// with the last word of its type, and the data members of each record with
+// theirs.
+struct Declaration {
+  std::string type;
+  std::string header;
+};
+struct GameDeclarations {
+  std::map<std::string, Declaration> globals;
+  std::map<std::string, std::vector<std::pair<std::string, Declaration>>> records;
+};
+
+// The text without its comments (string and character literals kept whole).
+std::string WithoutComments(const std::string& text) {
+  std::string result;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const std::size_t end = text.find("*/", i + 2);
+      i = end == std::string::npos ? text.size() : end + 2;
+      result += ' ';
+    } else if (text[i] == '"' || text[i] == '\'') {
+      const char quote = text[i];
+      std::size_t end = i + 1;
+      while (end < text.size() && text[end] != quote) end += text[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, text.size());
+      result.append(text, i, end - i);
+      i = end;
+    } else {
+      result += text[i++];
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> Identifiers(const std::string& text) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!IsWordChar(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && IsWordChar(text[end])) ++end;
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) words.push_back(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+// Where the word `word` stands in text from `from` on (npos when nowhere).
+std::size_t FindWord(const std::string& text, const std::string& word, std::size_t from) {
+  for (std::size_t at = text.find(word, from); at != std::string::npos; at = text.find(word, at + 1)) {
+    const bool before = at > 0 && IsWordChar(text[at - 1]);
+    const bool after = at + word.size() < text.size() && IsWordChar(text[at + word.size()]);
+    if (!before && !after) return at;
+  }
+  return std::string::npos;
+}
+
+// The names one declaration statement declares, with the last word of their
+// type: "GraphHandle a, b[3]", "const char* p", "int (*f)(int)". A function
+// and a statement that is no data ("using", "static", ...) declare none.
+std::vector<std::pair<std::string, std::string>> DeclaredNames(std::string statement) {
+  static const std::set<std::string> notData = {"using", "static", "friend", "enum", "typedef", "template"};
+  static const std::set<std::string> notTypes = {"const", "constexpr", "inline", "volatile", "struct",
+                                                 "unsigned", "signed", "long", "short"};
+  std::vector<std::string> words = Identifiers(statement);
+  if (words.empty() || notData.count(words.front())) return {};
+  const std::size_t open = statement.find('(');
+  if (open != std::string::npos) {   // a function pointer "(*name)", or a function
+    const std::size_t star = statement.find_first_not_of(" \t\n", open + 1);
+    if (star == std::string::npos || statement[star] != '*') return {};
+    const std::vector<std::string> name = Identifiers(statement.substr(star, statement.find(')', star) - star));
+    return name.empty() ? std::vector<std::pair<std::string, std::string>>{}
+                        : std::vector<std::pair<std::string, std::string>>{{name.front(), "function pointer"}};
+  }
+  for (std::size_t at = statement.find('['); at != std::string::npos; at = statement.find('[', at))
+    statement.erase(at, statement.find(']', at) - at + 1);
+  statement = statement.substr(0, statement.find('='));
+  std::vector<std::pair<std::string, std::string>> names;
+  std::string type;
+  std::istringstream parts(statement);
+  for (std::string part; std::getline(parts, part, ',');) {
+    words = Identifiers(part);
+    if (words.empty()) continue;
+    if (names.empty()) {   // the first declarator carries the type
+      for (std::size_t w = 0; w + 1 < words.size(); ++w)
+        if (!notTypes.count(words[w])) type = words[w];
+      if (type.empty() && words.size() > 1) type = words[words.size() - 2];
+      names.emplace_back(words.back(), type);
+    } else {
+      names.emplace_back(words.front(), type);
+    }
+  }
+  return names;
+}
+
+GameDeclarations ReadGameHeaders(const fs::path& folder) {
+  GameDeclarations declared;
+  std::vector<fs::path> headers;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".h") headers.push_back(entry.path());
+  std::sort(headers.begin(), headers.end());
+  for (const fs::path& path : headers) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text =
+        WithoutComments(std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    const std::string header = "game/" + path.filename().string();
+    // "extern ...;" at namespace level.
+    for (std::size_t at = FindWord(text, "extern", 0); at != std::string::npos;
+         at = FindWord(text, "extern", at + 1)) {
+      const std::size_t end = text.find(';', at);
+      for (const auto& [name, type] : DeclaredNames(text.substr(at + 6, end - at - 6)))
+        declared.globals[name] = {type, header};
+    }
+    // "struct Name [: bases] { members };" (not a declaration "struct Name;").
+    for (std::size_t at = FindWord(text, "struct", 0); at != std::string::npos;
+         at = FindWord(text, "struct", at + 1)) {
+      const std::vector<std::string> name = Identifiers(text.substr(at + 6, 80));
+      const std::size_t open = text.find_first_of("{;", at);
+      if (name.empty() || open == std::string::npos || text[open] != '{') continue;
+      // The body, without what braces inside it hold (initialisers, records
+      // defined within it).
+      std::string body;
+      std::size_t close = open + 1;
+      for (int depth = 0; close < text.size() && (depth > 0 || text[close] != '}'); ++close) {
+        depth += text[close] == '{';
+        if (depth == 0) body += text[close];
+        depth -= text[close] == '}';
+      }
+      const std::size_t after = text.find_first_not_of(" \t\r\n", close + 1);
+      if (close >= text.size() || after == std::string::npos || text[after] != ';') continue;
+      auto& members = declared.records[name.front()];
+      std::istringstream statements(body);
+      for (std::string statement; std::getline(statements, statement, ';');) {
+        for (const auto& [member, type] : DeclaredNames(statement)) members.push_back({member, {type, header}});
+      }
+    }
+  }
+  return declared;
+}
+
+// Every global the game's headers declare, and every member of the records
+// they hold (records within records too), is compared by GameState() or
+// named in kNotCompared. A global added later without either fails here by
+// its name; comparing it is one PUT line in GameState() (one MEMBER line in
+// its record's Put for a record member).
+TEST(FreshRun, TheComparisonHoldsEveryGlobalTheGameDeclares) {
+  const fs::path folder = NOVEL_GAME_HEADERS;
+  ASSERT_TRUE(fs::is_directory(folder)) << folder;
+  const GameDeclarations declared = ReadGameHeaders(folder);
+  // The reading itself: a global, a record and a member it must find.
+  ASSERT_TRUE(declared.globals.count("scriptState")) << "no extern globals read from " << folder;
+  EXPECT_EQ(declared.globals.at("scriptState").type, "ScriptState");
+  ASSERT_TRUE(declared.records.count("BattleState")) << "no records read from " << folder;
+  ASSERT_TRUE(declared.records.count("ScriptState"));
+  EXPECT_EQ(declared.records.at("ScriptState").back().first, "lines");
+
+  comparedNames.clear();
+  noteCompared = true;
+  GameState();
+  noteCompared = false;
+
+  std::vector<std::string> missing, stale;
+  std::vector<std::string> recordsHeld;
+  for (const auto& [name, declaration] : declared.globals) {
+    if (kNotCompared.count(name)) continue;
+    if (!comparedNames.count(name)) missing.push_back(name + " (" + declaration.header + ")");
+    recordsHeld.push_back(declaration.type);
+  }
+  std::set<std::string> walked;
+  while (!recordsHeld.empty()) {
+    const std::string type = recordsHeld.back();
+    recordsHeld.pop_back();
+    if (!declared.records.count(type) || !walked.insert(type).second) continue;
+    for (const auto& [member, declaration] : declared.records.at(type)) {
+      const std::string name = type + "." + member;
+      if (kNotCompared.count(name)) continue;
+      if (!comparedNames.count(name)) missing.push_back(name + " (" + declaration.header + ")");
+      recordsHeld.push_back(declaration.type);
+    }
+  }
+  for (const auto& [name, reason] : kNotCompared) {
+    const std::size_t dot = name.find('.');
+    bool known = declared.globals.count(name) != 0;
+    if (dot != std::string::npos && declared.records.count(name.substr(0, dot))) {
+      for (const auto& member : declared.records.at(name.substr(0, dot)))
+        known |= member.first == name.substr(dot + 1);
+    }
+    if (!known || comparedNames.count(name)) stale.push_back(name);
+  }
+  std::string list;
+  for (const std::string& name : missing) list += "\n  " + name;
+  EXPECT_TRUE(missing.empty()) << "not compared by the fresh-run test:" << list
+                               << "\nAdd each to GameState() in tests/e2e/fresh_run_test.cpp (one PUT line; a "
+                                  "record member: one MEMBER line in its record's Put), or to kNotCompared "
+                                  "with the reason it need not be compared.";
+  list.clear();
+  for (const std::string& name : stale) list += "\n  " + name;
+  EXPECT_TRUE(stale.empty()) << "kNotCompared names what the headers no longer declare, or what is compared:"
+                             << list;
 }
 
 }  // namespace

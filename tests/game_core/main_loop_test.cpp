@@ -147,11 +147,11 @@ TEST(SceneLoop, EnterEndsTheEndingMovieAndReturnsToTheTitle) {
 
 // One press acts once around the movies. A click or Enter of an ordinary
 // length (150 ms) ends the message before a movie; that press must not end
-// the movie too. A press begun while the movie plays ends it (the opening
-// movie only after its first 5000 ms), and it ends only the movie: held on
-// into the story it neither works a window button under the mouse nor
-// advances the text, and neither does a press that is down as the movie ends
-// by itself.
+// the movie too, not even when an opening movie played earlier in the run.
+// A press begun while the movie plays ends it (the opening movie only after
+// its first 5000 ms), and it ends only the movie: held on into the story it
+// neither works a window button under the mouse nor advances the text, and
+// neither does a press that is down as the movie ends by itself.
 TEST(SceneLoop, APressEndsAMovieOnlyWhenItBeginsDuringIt) {
   enum Movie { kOpening, kEnding };
   struct Case {
@@ -162,9 +162,12 @@ TEST(SceneLoop, APressEndsAMovieOnlyWhenItBeginsDuringIt) {
     int seconds;     // the movie's length
     int pressAtMs;   // the second press, after the movie began
     bool autoIn;     // auto mode, not a press, ends the message before the movie
+    bool openingBefore = false;   // the route starts with an opening movie of 1 s
   } cases[] = {
       {"click into the ending movie", kEnding, false, 700, 450, 15, 1000, false},
       {"Enter into the ending movie", kEnding, true, 700, 450, 15, 1000, false},
+      {"click into the ending movie after the opening", kEnding, false, 700, 450, 15, 1000, false, true},
+      {"Enter into the ending movie after the opening", kEnding, true, 700, 450, 15, 1000, false, true},
       {"click ends the opening over Return", kOpening, false, 1220, 650, 15, 6000, false},
       {"click ends the opening over Save", kOpening, false, 1030, 575, 15, 6000, false},
       {"click ends the opening over Skip", kOpening, false, 1190, 575, 15, 6000, false},
@@ -183,15 +186,20 @@ TEST(SceneLoop, APressEndsAMovieOnlyWhenItBeginsDuringIt) {
     movie.audio = media_fixtures::AudioCodec::None;
     const char* moviePath = c.movie == kOpening ? "09/Opening.mp4" : "09/Ending.mp4";
     ASSERT_TRUE(media_fixtures::WriteBytes(dir.File(moviePath), media_fixtures::MakeMp4(movie)));
-    ASSERT_TRUE(dir.WriteScript("script/t.rvk5",
-                                c.movie == kOpening
-                                    ? std::vector<std::string>{"@@message,before$emp$emp", "@@op",
-                                                               "@@message,first$emp$emp",
-                                                               "@@message,second$emp$emp"}
-                                    : std::vector<std::string>{"@@message,last$emp$emp",
-                                                               "@@end,./09/Ending.mp4"}));
+    std::vector<std::string> route = {"@@message,last$emp$emp", "@@end,./09/Ending.mp4"};
+    if (c.movie == kOpening) {
+      route = {"@@message,before$emp$emp", "@@op", "@@message,first$emp$emp", "@@message,second$emp$emp"};
+    } else if (c.openingBefore) {
+      // It plays out by itself; the ending movie is then the run's second.
+      media_fixtures::MovieSpec opening = movie;
+      opening.frames = movie.fps;
+      ASSERT_TRUE(media_fixtures::WriteBytes(dir.File("09/Opening.mp4"), media_fixtures::MakeMp4(opening)));
+      route.insert(route.begin(), "@@op");
+    }
+    ASSERT_TRUE(dir.WriteScript("script/t.rvk5", route));
     const Scene movieScene = c.movie == kOpening ? kSceneOpeningMovie : kSceneEndingMovie;
     int phase = 0, movieStart = -1, pressAt = 0, releaseAt = 0;
+    bool openingPlayed = false;
     std::vector<Scene> whilePlaying, afterPress;
     auto press = [&](kit::test::Frame& f, bool down) {
       if (c.enter) f.SetKey(kit::kKeyEnter, down);
@@ -201,6 +209,7 @@ TEST(SceneLoop, APressEndsAMovieOnlyWhenItBeginsDuringIt) {
     options.hook = [&](kit::test::Frame& f) {
       const int now = kit::test::Now();
       if (movieStart < 0 && currentScene == movieScene) movieStart = now;
+      openingPlayed |= currentScene == kSceneOpeningMovie;
       if (phase >= 4) {
         afterPress.push_back(currentScene);
         if (currentScene == kSceneTitle) currentScene = 8;   // keep the title out of this run
@@ -258,6 +267,7 @@ TEST(SceneLoop, APressEndsAMovieOnlyWhenItBeginsDuringIt) {
     };
     EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
     ASSERT_EQ(phase, 6);
+    EXPECT_EQ(openingPlayed, c.movie == kOpening || c.openingBefore);
     EXPECT_EQ(whilePlaying, std::vector<Scene>(whilePlaying.size(), movieScene));
     EXPECT_GT(whilePlaying.size(), 40u);
     // afterPress: the scenes from the frame of the second press on.

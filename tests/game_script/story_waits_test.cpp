@@ -55,6 +55,30 @@ void ResumeRouteAt(const std::vector<std::string>& route, int line) {
   ASSERT_TRUE(ResumeFromSaveFile());
 }
 
+// '@' in a story frame while blood holds the story, and the title's Start:
+// the story left to the title during the wait, and a new one begun.
+void StartAfterLeavingDuringBlood() {
+  ShowBackground();
+  RunLine("@@blood");
+  ASSERT_TRUE(IsStoryHeldBy(kHoldBlood));
+  auto frameWithAt = [](bool down) {
+    kit::test::SetFrameHook([down](kit::test::Frame& f) {
+      f.SetWindowActive(true);
+      f.SetKey(kit::kKeyAt, down);
+    });
+    PumpWindowMessages();
+    kit::test::SetFrameHook(nullptr);
+    RunStoryFrame();
+  };
+  frameWithAt(true);
+  ASSERT_EQ(currentScene, kSceneTitle);
+  ASSERT_FALSE(scriptWait);
+  frameWithAt(false);   // let go, on the title
+  std::filesystem::remove(Dir().File("save/save00.dat"));
+  storyStopped = false;
+  currentScene = kSceneStory;
+}
+
 void CockpitUp(bool bootDone) {
   armourHudOn = true;
   SetViewpoint(3);
@@ -101,6 +125,9 @@ TEST_F(StoryWaitTest, EveryWaitEndsAndClicksMoveTheStoryOn) {
          RunLine("@@chara,0,0,5,5,./chara/a.png");
        },
        "@@fall,5", true},
+      // The wait the story was left in is gone with it: the new story is held
+      // only by what it starts.
+      {"shooting in a new story after '@' during blood", StartAfterLeavingDuringBlood, "@@shoot,1", true},
   };
   for (const Case& c : cases) {
     // The line alone and the frame it runs in: does it hold the story?
