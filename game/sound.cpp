@@ -95,6 +95,11 @@ void StepBgmFade() {
   SetSoundHandleVolume(static_cast<int>(fadeVolume), bgmHandle);
 }
 
+void EndBgmFade() {
+  bgmFading = false;
+  fadeVolume = 0.0f;
+}
+
 void LoadSoundEffectIntoRing(const char* file, bool play) {
   if (seNextIndex >= 10 || seNextIndex < 0) seNextIndex = 0;
   SoundHandle& slot = seHandles[seNextIndex];

@@ -38,6 +38,9 @@ float ComputeSkipFadeStep(int volume, int master);
 void StartBgmFade();
 // One fade step; run once per story frame while bgmFading.
 void StepBgmFade();
+// Ends a fade without a step: the music it faded was released or is left
+// behind (a load starts its own, a new story starts without any).
+void EndBgmFade();
 
 // Loads a file into the ring at seNextIndex (wrapping, deleting the old
 // handle), sets its volume, plays it once unless play is false (with the

@@ -213,8 +213,13 @@ Scene EndFromTitle() {
 
 Scene LeaveTitle(TitleRun& run) {
   // Start and the resume run the story afresh: a choice left shown when the
-  // story was left is not pending (a resume that replays it asks it again).
-  if (currentScene == kSceneStory) CancelChoice();
+  // story was left is not pending (a resume that replays it asks it again),
+  // and a music fade left by the story's end does not go on in it (the
+  // resume's own lines start the fade they hold again).
+  if (currentScene == kSceneStory) {
+    CancelChoice();
+    EndBgmFade();
+  }
   bool resumed = false;
   if (storyStopped) {
     resumed = ResumeStory();
