@@ -340,6 +340,40 @@ TEST_F(FlowTest, NescriptLoadsTheNextScript) {
   EXPECT_EQ(transitionMode, 1);
 }
 
+// A script that cannot be opened keeps its diagnostic and leaves the story
+// for the title as "@@end" and '@' do: the music stops, and the CG, the
+// filter, the backlog and auto mode are gone. In the story and while the
+// title's resume replays lines alike.
+TEST_F(FlowTest, NescriptToAScriptThatCannotBeOpenedLeavesTheStoryForTheTitle) {
+  for (bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replaying" : "in the story");
+    ResetStory();
+    currentScene = kSceneStory;
+    storyStopped = false;
+    replaying = replay;
+    RunLine("@@bgm,./se/a.wav");
+    RunLine("@@cg,cg00,1");
+    RunLine("@@filter,blue");
+    RunLine("@@message,A$emp$emp");
+    autoMode = true;
+    ASSERT_EQ(GetSoundHandlePlayState(bgmHandle), 1);
+    ASSERT_TRUE(cgOverlayOn && blueFlag && backlogHead != nullptr);
+    PrintLog log;
+    EXPECT_EQ(RunLine("@@nescript,./script/missing.rvk5", 5), 1);
+    replaying = false;
+    EXPECT_TRUE(log.Contains("あれ？スクリプト./script/missing.rvk5を読み込めなかったよ"));
+    EXPECT_EQ(currentScene, kSceneTitle);
+    EXPECT_TRUE(storyStopped);
+    EXPECT_EQ(scriptState.lineCount, 0);
+    EXPECT_EQ(GetSoundHandlePlayState(bgmHandle), 0);
+    EXPECT_FALSE(cgOverlayOn);
+    EXPECT_FALSE(blueFlag);
+    EXPECT_EQ(overlayEffect, 0);
+    EXPECT_EQ(backlogHead, nullptr);
+    EXPECT_FALSE(autoMode);
+  }
+}
+
 TEST_F(FlowTest, ChimeHoldsTheStoryUnlessReplaying) {
   RunLine("@@chaim");
   EXPECT_EQ(waitForClick, 1);
