@@ -35,6 +35,11 @@ void ResetInterpreterState() {
   centreWhite = false;
 }
 
+void StartInterpreterAfresh() {
+  std::memset(speakerName, 0, sizeof speakerName);
+  std::memset(savedBackgroundName, 0, sizeof savedBackgroundName);
+}
+
 const ScriptCommand kScriptCommands[43] = {
     {"@@message", RunMessageCommand},
     {"@@name", RunNameCommand},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "choices.h"
+#include "interpreter.h"
 #include "kit/kit.h"
 #include "kit/winapi.h"
 #include "load_game.h"
@@ -238,7 +239,10 @@ Scene LeaveTitle(TitleRun& run) {
   SetMouseCursorVisible(customCursorOn ? 0 : 1);
   SetBlendMode(0, 0);
   // A resume goes on with the script it replayed; otherwise the story starts.
-  if (currentScene == kSceneStory && !resumed) LoadScript("./script/maf.rvk5", &scriptState);
+  if (currentScene == kSceneStory && !resumed) {
+    StartInterpreterAfresh();
+    LoadScript("./script/maf.rvk5", &scriptState);
+  }
   return currentScene;
 }
 

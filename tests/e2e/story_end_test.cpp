@@ -1,5 +1,6 @@
-// Where a story ends, and the next one starts from the title: a music fade
-// left running by the end does not reach into the next story.
+// Where a story ends or switches script, and the next one starts from the
+// title: a music fade left running by the end does not reach into the next
+// story, and the next story shows what a fresh program's first story shows.
 // Small routes on the demo content (its pictures, music and fonts), driven
 // through the title at 1280 x 720 and text speed 3.
 #include <gtest/gtest.h>
@@ -9,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "backlog.h"
 #include "demo_content.h"
+#include "effects.h"
 #include "game_env.h"
 #include "game_fixture.h"
+#include "interpreter.h"
 #include "kit/kit.h"
 #include "kit/test_hook.h"
 #include "main_loop.h"
@@ -182,6 +186,151 @@ TEST(StoryEnd, AFadeLeftRunningByTheEndDoesNotReachTheNextStory) {
       EXPECT_NE(playingAt60, 1) << "music of the story that ended plays on";
     }
     EXPECT_EQ(scenes.back(), kSceneStory);
+  }
+}
+
+// What a story shows at its first message: the picture, the backlog's
+// entries (name and lines, newest first) and the speaker.
+struct FirstMessage {
+  kit::test::Picture picture;
+  std::vector<std::string> backlog;
+  bool taken = false;
+};
+
+// Start (after `before`, which acts on the title and returns true once it
+// has led back to it), then the story's first message as it shows 10 frames
+// after it is waiting; also whether the music of an earlier story played on
+// under the title shown before Start.
+struct SecondStart {
+  FirstMessage shown;
+  int musicUnderTitle = -2;
+  std::vector<Scene> scenes;
+};
+
+FirstMessage TakeFirstMessage() {
+  FirstMessage m;
+  m.picture = kit::test::LastPresentedFrame();
+  for (const BacklogEntry* e = backlogHead; e != nullptr; e = e->older) {
+    m.backlog.push_back(std::string(e->name) + "|" + e->lines[0] + "|" + e->lines[1] + "|" + e->lines[2]);
+  }
+  m.taken = true;
+  return m;
+}
+
+int DifferingPixels(const kit::test::Picture& a, const kit::test::Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.pixels.empty()) return -1;
+  int n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+// A first story that sets a CG, the blue filter, music and auto mode (and a
+// speaker where the case names one) and is then left: by "@@nescript" to a
+// script that does not exist, by "@@end", or by '@' at its second message.
+// The first story is also reached by the title's resume of a quick return
+// recorded past that "@@nescript", and one case leaves it in the centre
+// mode, with the background remembered. Start after it shows the first
+// message (which would bring a remembered background back) as a fresh
+// program's first story does.
+TEST(StoryEnd, StartAfterAStoryWasLeftShowsWhatAFreshStartShows) {
+  enum Leave { kFresh, kMissingScript, kEnd, kAtSign, kResume };
+  struct Case {
+    const char* name;
+    Leave leave;
+    bool named;    // the first story names a speaker
+    bool centre;   // and leaves in the centre mode
+  };
+  const Case cases[] = {
+      {"a fresh start", kFresh, false, false},
+      {"a missing script", kMissingScript, false, false},
+      {"a missing script, named", kMissingScript, true, false},
+      {"the end", kEnd, false, false},
+      {"the end, named", kEnd, true, false},
+      {"the end, in the centre mode", kEnd, false, true},
+      {"'@'", kAtSign, false, false},
+      {"'@', named", kAtSign, true, false},
+      {"a missing script, reached by the resume", kResume, true, false},
+  };
+  FirstMessage fresh;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_second_start");
+    std::vector<std::string> route = {"@@message,one$emp$emp,normal,black",
+                                      c.named ? "@@name,Kai" : "@@label named", "@@cg,hangar,1",
+                                      "@@filter,blue"};
+    if (c.centre) {
+      route.insert(route.end(), {"@@back,./back/hangar.jpg", "@@message,centre$emp$emp,center"});
+    }
+    route.insert(route.end(), {std::string("@@bgm,") + kMusic, "@@message,two$emp$emp",
+                               c.leave == kEnd ? "@@end" : "@@nescript,./script/missing.rvk5",
+                               "@@message,three$emp$emp"});
+    ASSERT_TRUE(MakeRouteDir(dir, route));
+    if (c.leave == kResume) {
+      // A quick return recorded at line 7, past the switch on line 6.
+      std::string record(2712, '\0');
+      record[0] = 7;
+      record.replace(4, 17, "./script/maf.rvk5");
+      ASSERT_TRUE(dir.WriteFile("save/save00.dat", record));
+    }
+    // kFresh goes to Start at once; the others leave a first story first.
+    bool left = c.leave == kFresh, resumeAsked = false, autoOn = false, stagedWhenLeft = false;
+    int autoFrame = 0, shownFrames = 0;
+    SecondStart second;
+    second.scenes = PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      if (currentScene == kSceneTitle) {
+        if (left && sceneFrames == 5) second.musicUnderTitle = GetSoundHandlePlayState(bgmHandle);
+        if (c.leave == kResume && !resumeAsked && sceneFrames == 8) {
+          f.Tap(kit::kKeyAt, 0);
+          resumeAsked = true;
+        } else if (sceneFrames % 50 == 8) {
+          ClickStart(f);   // again, should the title stay
+        }
+        return true;
+      }
+      if (currentScene != kSceneStory) return currentScene == kSceneOpeningMovie;
+      if (left) {
+        if (scriptState.currentLine == 1 && MessageWaiting()) {
+          if (++shownFrames == 10) {
+            second.shown = TakeFirstMessage();
+            return false;
+          }
+        }
+        return sceneFrames < 1000;
+      }
+      if (std::string(windowLines[0]) == "two" && MessageWaiting()) {
+        if (!autoOn) {
+          if (inputLock) return true;   // the click that led here is not over
+          f.Tap(kKeyA);
+          autoOn = true;
+          autoFrame = sceneFrames;
+        } else if (sceneFrames == autoFrame + 10) {
+          // The CG, the filter, the music and auto mode are on; leave the story now.
+          stagedWhenLeft = cgOverlayOn && blueFlag && autoMode && GetSoundHandlePlayState(bgmHandle) == 1 &&
+                           (savedBackgroundName[0] != '\0') == c.centre;
+          if (c.leave == kAtSign) {
+            f.Tap(kit::kKeyAt, 0);
+          } else {
+            f.Click(e2e::kRestX, e2e::kRestY, 1);
+          }
+          left = true;
+        }
+        return true;
+      }
+      ClickOnInStory(f, sceneFrames);
+      return true;
+    });
+    ASSERT_TRUE(second.shown.taken) << "the story never showed its first message again";
+    if (c.leave == kFresh) {
+      fresh = second.shown;
+      ASSERT_EQ(fresh.backlog.size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(fresh.taken);
+    EXPECT_TRUE(stagedWhenLeft);
+    EXPECT_EQ(DifferingPixels(second.shown.picture, fresh.picture), 0);
+    EXPECT_EQ(second.shown.backlog, fresh.backlog);
+    EXPECT_NE(second.musicUnderTitle, 1) << "the first story's music plays under the title";
+    EXPECT_EQ(second.scenes.back(), kSceneStory);
   }
 }
 

@@ -329,6 +329,7 @@ TEST_F(FlowTest, NescriptLoadsTheNextScript) {
   overlayEffect = kEffectBlue;
   centreMode = true;
   viewpoint = 2;
+  RunLine("@@name,Aki");
   EXPECT_EQ(RunLine("@@nescript,./script/next.rvk5", 9), 1);
   EXPECT_EQ(scriptState.lineCount, 3);
   EXPECT_EQ(scriptState.currentLine, -1);
@@ -338,6 +339,9 @@ TEST_F(FlowTest, NescriptLoadsTheNextScript) {
   EXPECT_FALSE(centreMode);
   EXPECT_EQ(viewpoint, 0);
   EXPECT_EQ(transitionMode, 1);
+  // The story goes on in the next script: its speaker speaks on.
+  RunLine("@@message,n1$emp$emp");
+  EXPECT_STREQ(windowName, "Aki");
 }
 
 // A script that cannot be opened keeps its diagnostic and leaves the story
