@@ -137,3 +137,11 @@ void StopAndDeleteBgm() {
   DeleteKitHandle(bgmHandle, 0);
   CopyBounded(bgmName, "NULL");
 }
+
+void ForgetStoryMusic() {
+  StopSoundHandle(bgmHandle);
+  DeleteKitHandle(bgmHandle, 0);
+  bgmHandle = 0;
+  bgmName[0] = '\0';
+  EndBgmFade();
+}

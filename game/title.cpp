@@ -241,6 +241,7 @@ Scene LeaveTitle(TitleRun& run) {
   // A resume goes on with the script it replayed; otherwise the story starts.
   if (currentScene == kSceneStory && !resumed) {
     StartInterpreterAfresh();
+    ForgetStoryMusic();
     LoadScript("./script/maf.rvk5", &scriptState);
   }
   return currentScene;

@@ -189,18 +189,19 @@ TEST(StoryEnd, AFadeLeftRunningByTheEndDoesNotReachTheNextStory) {
   }
 }
 
-// What a story shows at its first message: the picture, the backlog's
-// entries (name and lines, newest first) and the speaker.
+// What a story shows at its first message: the picture and the backlog's
+// entries (name and lines, newest first); and the music a save made there
+// would name.
 struct FirstMessage {
   kit::test::Picture picture;
   std::vector<std::string> backlog;
+  std::string music;
   bool taken = false;
 };
 
-// Start (after `before`, which acts on the title and returns true once it
-// has led back to it), then the story's first message as it shows 10 frames
-// after it is waiting; also whether the music of an earlier story played on
-// under the title shown before Start.
+// The second run's story at its first message, 10 frames after it is
+// waiting; whether music of the story before played on under the title
+// shown before Start; the scenes of the run.
 struct SecondStart {
   FirstMessage shown;
   int musicUnderTitle = -2;
@@ -213,6 +214,7 @@ FirstMessage TakeFirstMessage() {
   for (const BacklogEntry* e = backlogHead; e != nullptr; e = e->older) {
     m.backlog.push_back(std::string(e->name) + "|" + e->lines[0] + "|" + e->lines[1] + "|" + e->lines[2]);
   }
+  m.music = bgmName;
   m.taken = true;
   return m;
 }
@@ -329,6 +331,7 @@ TEST(StoryEnd, StartAfterAStoryWasLeftShowsWhatAFreshStartShows) {
     EXPECT_TRUE(stagedWhenLeft);
     EXPECT_EQ(DifferingPixels(second.shown.picture, fresh.picture), 0);
     EXPECT_EQ(second.shown.backlog, fresh.backlog);
+    EXPECT_EQ(second.shown.music, fresh.music);
     EXPECT_NE(second.musicUnderTitle, 1) << "the first story's music plays under the title";
     EXPECT_EQ(second.scenes.back(), kSceneStory);
   }
