@@ -54,9 +54,9 @@ void StopAllSoundEffects();
 void DeleteSoundEffects();
 // "bstop": stop and delete the BGM, bgmName "NULL".
 void StopAndDeleteBgm();
-// A story started anew from the title: the music a story left before it is
-// released and no longer named (a save names no music until the story
-// starts its own), and no fade goes on, as in the first story of a run.
+// A story started anew from the title: the music of the story left before
+// is released and no longer named (a save names no music until the new
+// story starts its own), and no fade goes on, as in the first story of a run.
 void ForgetStoryMusic();
 // Puts this area's globals back to their initial values, for another run of
 // WinMain inside one process (ResetGameState calls it).
