@@ -35,6 +35,11 @@ void ResetInterpreterState() {
   centreWhite = false;
 }
 
+void StartInterpreterAfresh() {
+  std::memset(speakerName, 0, sizeof speakerName);
+  std::memset(savedBackgroundName, 0, sizeof savedBackgroundName);
+}
+
 const ScriptCommand kScriptCommands[43] = {
     {"@@message", RunMessageCommand},
     {"@@name", RunNameCommand},
@@ -281,7 +286,12 @@ int RunNescriptCommand(ScriptState* state) {
   // The path is copied first: loading replaces the line the field came from.
   static char path[kTokenSize];
   CopyBounded(path, ScriptField(1));
-  LoadScript(path, state);
+  if (LoadScript(path, state) != 0) {
+    // The story cannot go on: it is left for the title as every other way
+    // there leaves it (the music stops, the stage, backlog and buttons are
+    // cleared), so that Start begins from a fresh title.
+    ReturnToTitle();
+  }
   state->currentLine = -1;
   return 1;
 }

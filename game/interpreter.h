@@ -91,6 +91,10 @@ int RunBlinkCommand(ScriptState* state);       // "@@blink"
 int RunTimePassedCommand(ScriptState* state);  // "@@timePassed"
 int RunZoomCommand(ScriptState* state);        // "@@zoom"
 int RunRunCommand(ScriptState* state);         // "@@run"
+// A story started anew from the title: no speaker named and no background
+// remembered yet, as in the first story of a run (the lines of one story,
+// across its "@@nescript" switches, keep both).
+void StartInterpreterAfresh();
 // Puts this area's globals back to their initial values, for another run of
 // WinMain inside one process (ResetGameState calls it).
 void ResetInterpreterState();

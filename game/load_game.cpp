@@ -537,6 +537,8 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
 
   StopSoundHandle(bgmHandle);
   DeleteKitHandle(bgmHandle, 0);
+  // A fade of the music just released would go on with the slot's own.
+  EndBgmFade();
   if (bgm[0] != '\0') {
     bgmHandle = LoadSoundFile(bgm, 3, -1);
     SetSoundHandleVolume(PlayedVolume(bgmVolume), bgmHandle);

@@ -95,6 +95,11 @@ void StepBgmFade() {
   SetSoundHandleVolume(static_cast<int>(fadeVolume), bgmHandle);
 }
 
+void EndBgmFade() {
+  bgmFading = false;
+  fadeVolume = 0.0f;
+}
+
 void LoadSoundEffectIntoRing(const char* file, bool play) {
   if (seNextIndex >= 10 || seNextIndex < 0) seNextIndex = 0;
   SoundHandle& slot = seHandles[seNextIndex];
@@ -131,4 +136,12 @@ void StopAndDeleteBgm() {
   StopSoundHandle(bgmHandle);
   DeleteKitHandle(bgmHandle, 0);
   CopyBounded(bgmName, "NULL");
+}
+
+void ForgetStoryMusic() {
+  StopSoundHandle(bgmHandle);
+  DeleteKitHandle(bgmHandle, 0);
+  bgmHandle = 0;
+  bgmName[0] = '\0';
+  EndBgmFade();
 }

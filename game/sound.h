@@ -38,6 +38,9 @@ float ComputeSkipFadeStep(int volume, int master);
 void StartBgmFade();
 // One fade step; run once per story frame while bgmFading.
 void StepBgmFade();
+// Ends a fade without a step: the music it faded was released or is left
+// behind (a load starts its own, a new story starts without any).
+void EndBgmFade();
 
 // Loads a file into the ring at seNextIndex (wrapping, deleting the old
 // handle), sets its volume, plays it once unless play is false (with the
@@ -51,6 +54,10 @@ void StopAllSoundEffects();
 void DeleteSoundEffects();
 // "bstop": stop and delete the BGM, bgmName "NULL".
 void StopAndDeleteBgm();
+// A story started anew from the title: the music of the story left before
+// is released and no longer named (a save names no music until the new
+// story starts its own), and no fade goes on, as in the first story of a run.
+void ForgetStoryMusic();
 // Puts this area's globals back to their initial values, for another run of
 // WinMain inside one process (ResetGameState calls it).
 void ResetSoundState();

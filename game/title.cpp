@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "choices.h"
+#include "interpreter.h"
 #include "kit/kit.h"
 #include "kit/winapi.h"
 #include "load_game.h"
@@ -213,8 +214,13 @@ Scene EndFromTitle() {
 
 Scene LeaveTitle(TitleRun& run) {
   // Start and the resume run the story afresh: a choice left shown when the
-  // story was left is not pending (a resume that replays it asks it again).
-  if (currentScene == kSceneStory) CancelChoice();
+  // story was left is not pending (a resume that replays it asks it again),
+  // and a music fade left by the story's end does not go on in it (the
+  // resume's own lines start the fade they hold again).
+  if (currentScene == kSceneStory) {
+    CancelChoice();
+    EndBgmFade();
+  }
   bool resumed = false;
   if (storyStopped) {
     resumed = ResumeStory();
@@ -233,7 +239,11 @@ Scene LeaveTitle(TitleRun& run) {
   SetMouseCursorVisible(customCursorOn ? 0 : 1);
   SetBlendMode(0, 0);
   // A resume goes on with the script it replayed; otherwise the story starts.
-  if (currentScene == kSceneStory && !resumed) LoadScript("./script/maf.rvk5", &scriptState);
+  if (currentScene == kSceneStory && !resumed) {
+    StartInterpreterAfresh();
+    ForgetStoryMusic();
+    LoadScript("./script/maf.rvk5", &scriptState);
+  }
   return currentScene;
 }
 

@@ -329,6 +329,7 @@ TEST_F(FlowTest, NescriptLoadsTheNextScript) {
   overlayEffect = kEffectBlue;
   centreMode = true;
   viewpoint = 2;
+  RunLine("@@name,Aki");
   EXPECT_EQ(RunLine("@@nescript,./script/next.rvk5", 9), 1);
   EXPECT_EQ(scriptState.lineCount, 3);
   EXPECT_EQ(scriptState.currentLine, -1);
@@ -338,6 +339,43 @@ TEST_F(FlowTest, NescriptLoadsTheNextScript) {
   EXPECT_FALSE(centreMode);
   EXPECT_EQ(viewpoint, 0);
   EXPECT_EQ(transitionMode, 1);
+  // The story goes on in the next script: its speaker speaks on.
+  RunLine("@@message,n1$emp$emp");
+  EXPECT_STREQ(windowName, "Aki");
+}
+
+// A script that cannot be opened keeps its diagnostic and leaves the story
+// for the title as "@@end" and '@' do: the music stops, and the CG, the
+// filter, the backlog and auto mode are gone. In the story and while the
+// title's resume replays lines alike.
+TEST_F(FlowTest, NescriptToAScriptThatCannotBeOpenedLeavesTheStoryForTheTitle) {
+  for (bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "replaying" : "in the story");
+    ResetStory();
+    currentScene = kSceneStory;
+    storyStopped = false;
+    replaying = replay;
+    RunLine("@@bgm,./se/a.wav");
+    RunLine("@@cg,cg00,1");
+    RunLine("@@filter,blue");
+    RunLine("@@message,A$emp$emp");
+    autoMode = true;
+    ASSERT_EQ(GetSoundHandlePlayState(bgmHandle), 1);
+    ASSERT_TRUE(cgOverlayOn && blueFlag && backlogHead != nullptr);
+    PrintLog log;
+    EXPECT_EQ(RunLine("@@nescript,./script/missing.rvk5", 5), 1);
+    replaying = false;
+    EXPECT_TRUE(log.Contains("あれ？スクリプト./script/missing.rvk5を読み込めなかったよ"));
+    EXPECT_EQ(currentScene, kSceneTitle);
+    EXPECT_TRUE(storyStopped);
+    EXPECT_EQ(scriptState.lineCount, 0);
+    EXPECT_EQ(GetSoundHandlePlayState(bgmHandle), 0);
+    EXPECT_FALSE(cgOverlayOn);
+    EXPECT_FALSE(blueFlag);
+    EXPECT_EQ(overlayEffect, 0);
+    EXPECT_EQ(backlogHead, nullptr);
+    EXPECT_FALSE(autoMode);
+  }
 }
 
 TEST_F(FlowTest, ChimeHoldsTheStoryUnlessReplaying) {
