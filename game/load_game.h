@@ -44,7 +44,8 @@ inline constexpr int kResumeFileMaxBytes =
 void LoadGameFromSlot(ScriptState* state, int slot);
 // Loads the resume file's script and replays it up to the record's line, or
 // up to where running forward cannot reach that line (see load_game.cpp),
-// taking the file's rows at the choices it passes.
+// taking the file's rows at the choices it passes when they lead the script
+// as it now is to that line (otherwise it goes as for a file without rows).
 // False when there is no file to read (nothing changed), true once its
 // record was read.
 bool ResumeFromSaveFile();
