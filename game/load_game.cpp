@@ -668,6 +668,7 @@ bool ResumeStory() {
 }
 
 void KeepUnwrittenResume(const SaveRecord& record, const TakenChoices& rows) {
+  if (record.scriptName[0] == '\0') return;   // no story to go back to
   resumeUnwritten = true;
   unwrittenResume = record;
   unwrittenResumeChoices = rows;
@@ -714,6 +715,9 @@ void ReadResumeRows(const unsigned char* bytes, std::size_t size, TakenChoices& 
 }
 
 bool WriteResumeFile(const SaveRecord& record, const TakenChoices& rows) {
+  // A record naming no script has no story to go back to (SaveGameToSlot
+  // has said why): the file keeps the one it holds.
+  if (record.scriptName[0] == '\0') return false;
   unsigned char bytes[kResumeFileMaxBytes] = {};
   PutLittleEndian(bytes, record.line);
   auto* text = reinterpret_cast<char*>(bytes);

@@ -55,6 +55,7 @@ bool ResumeFromSaveFile();
 bool ResumeStory();
 // The quick return's record and rows when the resume file could not take
 // them: kept as this run's record until a later quick return writes the file.
+// A record naming no script is not kept: the one kept before stays.
 void KeepUnwrittenResume(const SaveRecord& record, const TakenChoices& rows);
 // The resume file holds this run's record (or no run has left a record yet).
 void ForgetUnwrittenResume();
@@ -69,7 +70,9 @@ void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& 
 void ReadResumeRows(const unsigned char* bytes, std::size_t size, TakenChoices& rows);
 // Writes line, script path, name and message of record as the resume file,
 // followed by rows when there are any. False (with a diagnostic) when it
-// could not be written; the old file then stays as it was.
+// could not be written; the old file then stays as it was. A record naming
+// no script (a story with no script loaded) is not written: false, and the
+// old file stays.
 bool WriteResumeFile(const SaveRecord& record, const TakenChoices& rows);
 // Whether a resume file is there to read.
 bool ResumeFileExists();

@@ -930,4 +930,83 @@ TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
   }
 }
 
+// A slot whose script file is missing (or holds no line) loads as a story
+// with no lines. '@' there still returns to the title, but the story has no
+// place to come back to: no resume file is written and no record kept, so
+// '@' on the title goes back to where an earlier '@' left the story, whether
+// that record is in the file or, when the file could not be written, only in
+// memory.
+TEST(QuickReturn, AtSignInAStoryWithoutLinesKeepsTheEarlierPlace) {
+  struct Case {
+    const char* name;
+    bool emptyFile;   // the slot's script is there, without a line
+    bool fileFails;   // save00.tmp is a folder: the earlier record is kept in memory
+  };
+  const Case cases[] = {{"earlier record in the file", false, false},
+                        {"earlier record in memory", false, true},
+                        {"empty script, earlier record in the file", true, false},
+                        {"empty script, earlier record in memory", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_at_without_lines");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5",
+                                    {"@@message,one", "@@message,two", "@@message,three"}));
+    if (c.emptyFile) ASSERT_TRUE(dir.WriteFile("script/gone.rvk5", ""));
+    ASSERT_TRUE(dir.Exec(
+        "UPDATE t_save SET line = 1, name = 'mess', scriptName = './script/gone.rvk5' WHERE id = 1;"
+        "UPDATE t_save_detail SET message = 'gone' WHERE id = 1;"));
+    std::filesystem::create_directories(dir.File("save"));
+    if (c.fileFails) std::filesystem::create_directories(dir.File("save/save00.tmp"));
+    int phase = 0, loadedLines = -1;
+    std::string fileBefore, fileAfter, script, shown;
+    int line = -1;
+    const std::vector<Scene> scenes = PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      switch (phase) {
+        case 0:   // Start, '@' at "two"
+          if (currentScene == kSceneTitle && sceneFrames == 8) ClickStart(f);
+          if (currentScene != kSceneStory) return true;
+          if (scriptState.currentLine == 2 && MessageWaiting()) {
+            f.Tap(kit::kKeyAt, 0);
+            phase = 1;
+          } else {
+            ClickOnInStory(f, sceneFrames);
+          }
+          return true;
+        case 1:   // Load, slot 1, '@' in the story it leaves
+          if (currentScene == kSceneTitle && sceneFrames == 4) fileBefore = dir.ReadFile("save/save00.dat");
+          if (currentScene == kSceneTitle && sceneFrames == 8) f.Click(kItemX, kLoadItemY);
+          if (currentScene == kSceneLoad && sceneFrames == 8) f.Click(kSlotX, kSlotY);
+          if (currentScene == kSceneStory && sceneFrames == 40) {
+            loadedLines = scriptState.lineCount;
+            f.Tap(kit::kKeyAt, 0);
+            phase = 2;
+          }
+          return true;
+        case 2:   // '@' on the title
+          if (currentScene == kSceneTitle && sceneFrames == 8) {
+            fileAfter = dir.ReadFile("save/save00.dat");
+            f.Tap(kit::kKeyAt, 0);
+            phase = 3;
+          }
+          return currentScene == kSceneTitle || sceneFrames < 8;
+        default:
+          if (currentScene != kSceneStory || sceneFrames < 40) return true;
+          script = scriptState.name;
+          line = scriptState.currentLine;
+          shown = windowLines[0];
+          return false;
+      }
+    });
+    EXPECT_EQ(loadedLines, 0);
+    EXPECT_EQ(scenes, (std::vector<Scene>{kSceneTitle, kSceneStory, kSceneTitle, kSceneLoad,
+                                          kSceneStory, kSceneTitle, kSceneStory}));
+    EXPECT_EQ(fileBefore.empty(), c.fileFails);
+    EXPECT_TRUE(fileAfter == fileBefore) << "the resume file was written again: " << fileAfter.size()
+                                         << " bytes, script [" << fileAfter.substr(4, 20).c_str() << "]";
+    EXPECT_EQ(script, "./script/maf.rvk5");
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(shown, "two");
+  }
+}
+
 }  // namespace
