@@ -21,6 +21,7 @@
 #include "kit/kit.h"
 #include "kit/test_hook.h"
 #include "main_loop.h"
+#include "media_fixtures.h"
 #include "message_window.h"
 #include "script.h"
 #include "small_route.h"
@@ -1006,6 +1007,75 @@ TEST(QuickReturn, AtSignInAStoryWithoutLinesKeepsTheEarlierPlace) {
     EXPECT_EQ(script, "./script/maf.rvk5");
     EXPECT_EQ(line, 2);
     EXPECT_EQ(shown, "two");
+  }
+}
+
+// '@' twice inside a script that "@@nescript" switched to: the replay runs
+// that script alone, so the stage and the music come back as that script
+// sets them; what the script before the switch showed and played does not.
+TEST(QuickReturn, AtSignTwiceInAScriptSwitchedToBringsBackWhatThatScriptSets) {
+  struct Case {
+    const char* leftAt;
+    bool background;   // the switched-to script's background is shown
+    bool music;        // its music plays
+  };
+  const Case cases[] = {{"b one", false, false}, {"b two", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leftAt);
+    game_fixture::GameDir dir("e2e_at_switched");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5",
+                                    {"@@back,./back/red.png", "@@bgm,./bgm/a.wav", "@@message,one",
+                                     "@@nescript,./script/b.rvk5"}));
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/b.rvk5",
+                                    {"@@message,b one", "@@back,./back/green.png",
+                                     "@@bgm,./bgm/b.wav", "@@message,b two", "@@message,b last"}));
+    ASSERT_TRUE(dir.WritePicture("back/red.png", 8, 8, 0xFFC02020));
+    ASSERT_TRUE(dir.WritePicture("back/green.png", 8, 8, 0xFF20C020));
+    const media_fixtures::Pcm tone = media_fixtures::TonePcm(22050, 1, 22050, 440.0);
+    for (const char* file : {"bgm/a.wav", "bgm/b.wav"})
+      ASSERT_TRUE(media_fixtures::WriteBytes(dir.File(file), media_fixtures::MakeWav(tone, 1, 22050)));
+    std::filesystem::create_directories(dir.File("save"));
+    int left = 0, back = 0;
+    std::vector<std::string> states;   // script, background file, music, after each '@' on the title
+    PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      if (currentScene == kSceneTitle) {
+        if (left == 0 && sceneFrames == 8) ClickStart(f);
+        if (left > back && sceneFrames == 8) {
+          f.Tap(kit::kKeyAt, 0);
+          ++back;
+        }
+        return true;
+      }
+      if (currentScene != kSceneStory) return true;
+      if (left == 0) {
+        if (MessageWaiting() && windowLines[0] == std::string(c.leftAt)) {
+          f.Tap(kit::kKeyAt, 0);
+          ++left;
+        } else {
+          ClickOnInStory(f, sceneFrames);
+        }
+        return true;
+      }
+      if (sceneFrames < 40) return true;
+      const SpriteSlot& background = spriteSlots[0];
+      const bool playing = GetSoundHandlePlayState(bgmHandle) == 1;
+      states.push_back(std::string(scriptState.name) + " " + windowLines[0] + " " +
+                       (background.slot != 0 ? FindCharaImage(background.imageId) != nullptr
+                                                   ? FindCharaImage(background.imageId)->file
+                                                   : "?"
+                                             : "no background") +
+                       " " + (playing ? bgmName : "no music"));
+      if (left < 2) {
+        f.Tap(kit::kKeyAt, 0);
+        ++left;
+        return true;
+      }
+      return false;
+    });
+    const std::string expected = std::string("./script/b.rvk5 ") + c.leftAt + " " +
+                                 (c.background ? "./back/green.png" : "no background") + " " +
+                                 (c.music ? "./bgm/b.wav" : "no music");
+    EXPECT_EQ(states, (std::vector<std::string>{expected, expected}));
   }
 }
 
