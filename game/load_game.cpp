@@ -113,28 +113,113 @@ int LineAfterReplayedChoice(int at, int last, ReplayRows& rows, bool& known) {
   return at + 1;
 }
 
+// The rows a "@@select" line shows, read as the command reads them: how
+// many (at most three), with the label of row `row` (1..3) in label, empty
+// when there is no such row. Uses fieldTokens.
+int ChoiceRowsOf(const char* line, int row, char* label, std::size_t labelSize) {
+  SplitLine(line, fieldTokens, ",", kTokenCount);
+  label[0] = '\0';
+  int count = 0;
+  for (int i = 1; i < kTokenCount && count < 3; ++i) {
+    if (!HasScriptField(i)) continue;
+    if (++count == row) {
+      char text[sizeof ChoiceRecord::text];
+      SplitChoiceField(ScriptField(i), text, sizeof text, label, labelSize);
+    }
+  }
+  return count;
+}
+
+// Where running the script forward from line `from` next asks a choice,
+// read from the lines without running them: the first "@@select" with rows
+// that the lines from there reach, each "@@goto" followed as it runs (the
+// story goes on below its label, or below the "@@goto" when there is none),
+// or `also` when the lines come to that line first. -1 when they end the
+// route or switch the script first, or come to neither within one pass over
+// the script (a loop without a choice).
+int NextChoiceOrLine(int from, int also) {
+  int line = from;
+  for (int steps = 0; steps <= scriptState.lineCount; ++steps) {
+    if (line == also) return line;
+    if (!IsScriptLine(scriptState, line)) return -1;
+    const char* text = scriptState.lines[line];
+    const ReplayStep step = ReplayStepFor(text);
+    if (step == ReplayStep::kStop) return -1;
+    char label[sizeof ChoiceRecord::label];
+    if (step == ReplayStep::kChoice && ChoiceRowsOf(text, 0, label, sizeof label) > 0) return line;
+    int next = line + 1;
+    if (ScriptFieldIs(0, "@@goto")) {
+      SplitLine(text, fieldTokens, ",", kTokenCount);
+      const int target = FindLabel(ScriptField(1), &scriptState);
+      if (target != -1) next = target + 1;
+    }
+    line = next;
+  }
+  return -1;
+}
+
+// Whether the rows lead the script as it now is to the record's line `last`:
+// running forward from the replay's first line, the next choice met is each
+// time the next row's "@@select", each row has a label there, and from the
+// last row's label the lines come to the line after the record, or to a
+// choice (the record's own, asked again; or one whose row the story could
+// no longer keep), within one pass. Rows of a script changed since may
+// name lines that hold no choice any more, or lead elsewhere: running along
+// them could pass the record's place and run on to the route's end.
+bool RowsLeadToRecord(const TakenChoices& taken, int last) {
+  int line = scriptState.currentLine;
+  for (int i = 0; i < taken.count; ++i) {
+    const TakenChoice& next = taken.rows[i];
+    if (NextChoiceOrLine(line, -1) != next.line) return false;
+    char label[sizeof ChoiceRecord::label];
+    ChoiceRowsOf(scriptState.lines[next.line], next.row, label, sizeof label);
+    line = label[0] != '\0' ? FindLabel(label, &scriptState) : -1;
+    if (line == -1) {
+      GamePrint("覚えていた選択肢%dはもう選べないみたいだ(%d行目)\n", next.row, next.line);
+      return false;
+    }
+  }
+  return NextChoiceOrLine(line, last + 1) != -1;
+}
+
 // Whether the replay has come to where the story was left: past the
 // record's line, and, on the player's path along recorded rows, at the line
 // after it with every row taken again (a chosen branch may lie beyond that
 // line and the route come back to it, or pass it more than once).
-bool ReplayReachedRecord(int last, const ReplayRows& rows) {
+// `rowAtRecord`: the line just run was the record's own "@@select", which
+// took its recorded row to a label right below it. The story then either
+// was left before it ran that label's line, or went on round to the same
+// choice and was left while it was asked again; the record cannot tell the
+// two apart. Since a picked row's label line runs in the frame the row is
+// picked, the replay takes the latter wherever the lines come back to that
+// choice before any other.
+bool ReplayReachedRecord(int last, const ReplayRows& rows, bool rowAtRecord) {
   const int line = scriptState.currentLine;
   if (line <= last) return false;
   if (!rows.along || last < 0) return true;
-  return !rows.Left() && line == last + 1;
+  if (rows.Left() || line != last + 1) return false;
+  return !rowAtRecord || NextChoiceOrLine(line, -1) != last;
 }
 
 // Runs the loaded script from its current line up to where the record left
 // it, taking the recorded rows at its choices, stopping before a line that
 // ends the route or switches the script, after a line that changes the
-// scene, and after one pass over the script and one more for each row taken
-// again (a jump back inside the replayed lines would otherwise repeat
-// without end; the rows mark the rounds a route made through a choice).
+// scene, and after one pass over the script since the last row taken again
+// (a jump back inside the replayed lines would otherwise repeat without
+// end; between two rows, and from the last one to the record, the player's
+// path passes no line twice). Rows that do not lead the script as it now
+// is to the record are not taken: the replay goes as for a record without
+// rows.
 void ReplayScriptTo(int last, const TakenChoices& taken) {
   const Scene scene = currentScene;
   int budget = scriptState.lineCount;
-  ReplayRows rows{taken, 0, taken.count > 0};
-  while (!ReplayReachedRecord(last, rows) && IsScriptLine(scriptState, scriptState.currentLine)) {
+  const bool follow = taken.count > 0 && RowsLeadToRecord(taken, last);
+  if (taken.count > 0 && !follow)
+    GamePrint("覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ... 分岐は最初のものを通るね\n");
+  ReplayRows rows{taken, follow ? 0 : taken.count, follow};
+  bool rowAtRecord = false;
+  while (!ReplayReachedRecord(last, rows, rowAtRecord) &&
+         IsScriptLine(scriptState, scriptState.currentLine)) {
     const int at = scriptState.currentLine;
     const char* line = scriptState.lines[at];
     const ReplayStep step = ReplayStepFor(line);
@@ -143,10 +228,14 @@ void ReplayScriptTo(int last, const TakenChoices& taken) {
       return;
     }
     if (step != ReplayStep::kPassOver) ExecuteScriptLine(line, &scriptState);
+    rowAtRecord = false;
     if (step == ReplayStep::kChoice && choicePending == 1) {
       bool known = false;
       scriptState.currentLine = LineAfterReplayedChoice(at, last, rows, known);
-      if (known) budget += scriptState.lineCount;
+      if (known) {
+        budget = scriptState.lineCount;
+        rowAtRecord = at == last;
+      }
     } else {
       scriptState.currentLine += 1;
     }
@@ -581,6 +670,7 @@ bool ResumeStory() {
 }
 
 void KeepUnwrittenResume(const SaveRecord& record, const TakenChoices& rows) {
+  if (record.scriptName[0] == '\0') return;   // no story to go back to
   resumeUnwritten = true;
   unwrittenResume = record;
   unwrittenResumeChoices = rows;
@@ -627,6 +717,9 @@ void ReadResumeRows(const unsigned char* bytes, std::size_t size, TakenChoices& 
 }
 
 bool WriteResumeFile(const SaveRecord& record, const TakenChoices& rows) {
+  // A record naming no script has no story to go back to (SaveGameToSlot
+  // has said why): the file keeps the one it holds.
+  if (record.scriptName[0] == '\0') return false;
   unsigned char bytes[kResumeFileMaxBytes] = {};
   PutLittleEndian(bytes, record.line);
   auto* text = reinterpret_cast<char*>(bytes);

@@ -44,7 +44,8 @@ inline constexpr int kResumeFileMaxBytes =
 void LoadGameFromSlot(ScriptState* state, int slot);
 // Loads the resume file's script and replays it up to the record's line, or
 // up to where running forward cannot reach that line (see load_game.cpp),
-// taking the file's rows at the choices it passes.
+// taking the file's rows at the choices it passes when they lead the script
+// as it now is to that line (otherwise it goes as for a file without rows).
 // False when there is no file to read (nothing changed), true once its
 // record was read.
 bool ResumeFromSaveFile();
@@ -54,6 +55,7 @@ bool ResumeFromSaveFile();
 bool ResumeStory();
 // The quick return's record and rows when the resume file could not take
 // them: kept as this run's record until a later quick return writes the file.
+// A record naming no script is not kept: the one kept before stays.
 void KeepUnwrittenResume(const SaveRecord& record, const TakenChoices& rows);
 // The resume file holds this run's record (or no run has left a record yet).
 void ForgetUnwrittenResume();
@@ -68,7 +70,9 @@ void ReadResumeRecord(const unsigned char* bytes, std::size_t size, SaveRecord& 
 void ReadResumeRows(const unsigned char* bytes, std::size_t size, TakenChoices& rows);
 // Writes line, script path, name and message of record as the resume file,
 // followed by rows when there are any. False (with a diagnostic) when it
-// could not be written; the old file then stays as it was.
+// could not be written; the old file then stays as it was. A record naming
+// no script (a story with no script loaded) is not written: false, and the
+// old file stays.
 bool WriteResumeFile(const SaveRecord& record, const TakenChoices& rows);
 // Whether a resume file is there to read.
 bool ResumeFileExists();

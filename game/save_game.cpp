@@ -390,17 +390,22 @@ bool WriteSlotRows(sqlite3* db, int slot, int line, const char* thumbnail, const
   return false;
 }
 
+// Whether a script with lines is loaded, so that the story can be taken up
+// again from it: a load whose script file was missing leaves none, and a
+// record without a script name cannot be continued. The reason is printed.
+bool ScriptToGoOnWith() {
+  if (scriptState.lineCount >= 1 && scriptState.name[0] != '\0') return true;
+  GamePrint("続きのスクリプトが読み込まれていないから、セーブはできないよ\n");
+  return false;
+}
+
 // Whether a slot can hold the story at `line` (the line whose message is on
 // screen) so that a load goes on from it: a script with lines must be loaded
-// (a load whose script file was missing leaves none, and a slot without a
-// script name cannot be continued), and the line must not be 0, which marks
-// an empty slot on the save and load screens: a save at the script's first
-// line could not be told from none, nor loaded. The reason is printed.
+// (ScriptToGoOnWith), and the line must not be 0, which marks an empty slot
+// on the save and load screens: a save at the script's first line could not
+// be told from none, nor loaded. The reason is printed.
 bool StoryCanGoOnFrom(int line) {
-  if (scriptState.lineCount < 1 || scriptState.name[0] == '\0') {
-    GamePrint("続きのスクリプトが読み込まれていないから、セーブはできないよ\n");
-    return false;
-  }
+  if (!ScriptToGoOnWith()) return false;
   if (line == 0) {
     GamePrint("最初の行のままだと空きスロットになっちゃうから、セーブはできないよ\n");
     return false;
@@ -468,10 +473,24 @@ bool SaveGameToSlot(int slot) {
   BeforeSaveStep();
   OpenGameDatabase(kDescriptionDatabase, &db);
   if (slot == 0) {
-    FillResumeRecord();
+    // A story with no script to go on with leaves no record: the one that
+    // was there is emptied, as a resume empties it, so that nothing takes
+    // an earlier story's record for this one's.
+    const bool filled = ScriptToGoOnWith();
+    if (filled) {
+      FillResumeRecord();
+    } else {
+      resumeRecord.line = 0;
+      resumeRecord.scriptName[0] = '\0';
+      resumeRecord.name[0] = '\0';
+      resumeRecord.message[0] = '\0';
+      resumeRecord.Screen[0] = '\0';
+      resumeRecord.month = 0;
+      resumeRecord.day = 0;
+    }
     BeforeSaveStep();
     CloseGameDatabase(db);
-    return true;
+    return filled;
   }
 
   const int line = scriptState.currentLine - 1;

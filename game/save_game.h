@@ -16,7 +16,9 @@ struct sqlite3;
 // picture of an older save, and its place shows the no-picture image; only
 // where an older picture could stay beside the new rows (a save folder that
 // cannot be written) is nothing saved, and the save's failure is printed too.
-// Slot 0 fills resumeRecord only.
+// Slot 0 fills resumeRecord only; with no script to go on with (none
+// loaded, as after a load whose script file was missing) it empties it
+// instead and returns false.
 //
 // The thumbnail: before the commit the screen picture is copied beside the
 // slot's thumbnail as "./save/save<n>.png." followed by 16 hex digits of a

@@ -21,6 +21,7 @@
 #include "kit/kit.h"
 #include "kit/test_hook.h"
 #include "main_loop.h"
+#include "media_fixtures.h"
 #include "message_window.h"
 #include "script.h"
 #include "small_route.h"
@@ -550,6 +551,13 @@ const std::vector<std::string> kLoopRoute = {
     "@@label on", "@@message,after", "@@message,last", "@@label again",
     "@@back,./back/green.png", "@@goto,top"};
 
+// A choice asked on every pass of a loop, "again" taking the line right
+// below it: the rows of the passes before are all the same one.
+const std::vector<std::string> kLoopBelowRoute = {
+    "@@back,./back/red.png", "@@label top", "@@message,round",
+    "@@select,again@@again,leave@@leave", "@@label again", "@@back,./back/green.png",
+    "@@goto,top", "@@label leave", "@@back,./back/blue.png", "@@message,last"};
+
 // "again" starts the script afresh.
 const std::vector<std::string> kRestartRoute = {
     "@@back,./back/red.png", "@@message,first", "@@select,on@@on,again@@again", "@@label again",
@@ -685,7 +693,9 @@ void PlayChoiceRun(const game_fixture::GameDir& dir, ChoiceRun& run) {
 // '@' beyond a choice, then '@' on the title (twice in a row, and once more in
 // a later run): the story comes back along the rows the player chose, with
 // no choice pending, and clicks go on from there. '@' at a choice asks it
-// again. Rows chosen before a load from a slot are not known: the replay
+// again, on the same pass of a loop that asks it on every pass, also where
+// the row taken on the pass before leads to the line right below it. Rows
+// chosen before a load from a slot are not known: the replay
 // takes the first branch there and leaves nothing pending. The record kept
 // in memory when the resume file cannot be written keeps the rows too. A
 // story started, loaded or switched to a script afresh keeps none of the
@@ -721,6 +731,15 @@ TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
        {"./back/green.png", "after", 6, false, false}, {}, "./back/green.png"},
       {"left at a choice passed before", kLoopRoute, {}, Way::kStart, 0, "", {1}, nullptr, false,
        {"./back/green.png", "round", 4, true, true}, {2}, "./back/green.png"},
+      {"'@' at a choice asked on each pass: the first", kLoopBelowRoute, {}, Way::kStart, 0, "",
+       {}, nullptr, false, {"./back/red.png", "round", 4, true, true}, {2}, "./back/blue.png"},
+      {"'@' at a choice asked on each pass: the second", kLoopBelowRoute, {}, Way::kStart, 0, "",
+       {1}, nullptr, false, {"./back/green.png", "round", 4, true, true}, {2}, "./back/blue.png"},
+      {"'@' at a choice asked on each pass: the third", kLoopBelowRoute, {}, Way::kStart, 0, "",
+       {1, 1}, nullptr, false, {"./back/green.png", "round", 4, true, true}, {2}, "./back/blue.png"},
+      {"'@' at a choice asked on each pass: the second, record kept in memory", kLoopBelowRoute,
+       {}, Way::kStart, 0, "", {1}, nullptr, true, {"./back/green.png", "round", 4, true, true},
+       {2}, "./back/blue.png"},
       {"loaded before the choice", kBranchRoute, {}, Way::kLoadSlot, 1, "first", {2}, "joined",
        false, {"./back/blue.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
       {"loaded beyond the choice", kBranchRoute, {}, Way::kLoadSlot, 9, "right", {}, "joined",
@@ -817,6 +836,246 @@ TEST(QuickReturn, AResumeFileWithoutReadableRowsTakesTheFirstBranch) {
     EXPECT_EQ(run.resumed[0], (RouteState{c.background, "joined", 12, false, false}));
     EXPECT_EQ(run.last.message, "last");
     EXPECT_EQ(log.Contains("再開用のファイルの選択肢が読めないみたいだ"), c.reported);
+  }
+}
+
+// A resume file whose rows the script as it now is does not lead along (a
+// script changed since), or one holding as many rows as a story keeps while
+// the route went on through more choices: the replay never runs past the
+// place the record was made for and never holds the title. Rows it cannot
+// follow are left aside (reported), and the replay goes as for a file
+// without rows: the first branch at each choice, up to the first line past
+// the record's line, and no more than one pass over the script round a loop
+// it cannot leave. How often the loop's choice ran in the replay shows how
+// long the title was held.
+TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
+  auto numbers = [](const std::vector<int>& values) {
+    std::string bytes;
+    for (int v : values)
+      for (int i = 0; i < 4; ++i) bytes += static_cast<char>(static_cast<unsigned>(v) >> (8 * i));
+    return bytes;
+  };
+  auto rows = [](std::initializer_list<std::pair<int, int>> taken, int repeat = 1) {
+    std::vector<int> values;
+    for (int k = 0; k < repeat; ++k)
+      for (const auto& [line, row] : taken) values.insert(values.end(), {line, row});
+    values.insert(values.begin(), static_cast<int>(values.size() / 2));
+    return values;
+  };
+  // The choice replaced by a jump to the second branch.
+  std::vector<std::string> noChoiceRoute = kBranchRoute;
+  noChoiceRoute[2] = "@@goto,goright";
+  // One more choice after the route's last message, which does not lead back.
+  std::vector<std::string> choiceAfterRoute = kBranchRoute;
+  choiceAfterRoute.insert(choiceAfterRoute.end(),
+                          {"@@select,more@@more", "@@label more", "@@message,more"});
+  // The loop, in a long script.
+  std::vector<std::string> longLoopRoute = kLoopBelowRoute;
+  longLoopRoute.insert(longLoopRoute.end(), 1000, "@@message,filler");
+  constexpr int kKept = 256;   // the rows a story keeps
+  struct Case {
+    const char* name;
+    const std::vector<std::string>& route;
+    int line;                 // the record's line
+    std::vector<int> tail;    // count, then line and row of each
+    RouteState resumed;       // where the story comes back (message empty: anywhere in the loop)
+    bool setAside;            // the rows are reported as not followed
+  };
+  const Case cases[] = {
+      {"a row at a line that holds no choice any more", noChoiceRoute, 11, rows({{2, 2}}),
+       {"./back/blue.png", "joined", 12, false, false}, true},
+      {"rows that lead past the record's line", choiceAfterRoute, 11, rows({{2, 2}, {14, 1}}),
+       {"./back/green.png", "joined", 12, false, false}, true},
+      {"rows the script still leads along", choiceAfterRoute, 11, rows({{2, 2}}),
+       {"./back/blue.png", "joined", 12, false, false}, false},
+      // The row taken at the record's own choice leads right below it, and
+      // the route does not come round to that choice again.
+      {"the record's own row, on a route that does not come back", kBranchRoute, 2,
+       rows({{2, 1}}), {"./back/red.png", "first", 3, false, false}, false},
+      {"more rows than kept, left at the choice", longLoopRoute, 3, rows({{3, 1}}, kKept),
+       {"./back/green.png", "round", 4, true, true}, false},
+      {"more rows than kept, left past the loop", longLoopRoute, 9, rows({{3, 1}}, kKept),
+       {"./back/green.png", "", -1, false, false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_resume_rows_unfollowed");
+    WriteRouteFiles(dir, c.route);
+    std::string record(2712, '\0');
+    record.replace(0, 4, numbers({c.line}));
+    record.replace(4, 17, "./script/maf.rvk5");
+    ASSERT_TRUE(dir.WriteFile("save/save00.dat", record + numbers(c.tail)));
+    game_env::PrintLog log;
+    ChoiceRun run;
+    run.way = ChoiceRun::Way::kTitleAtSign;
+    run.resumes = 1;
+    PlayChoiceRun(dir, run);
+    ASSERT_EQ(run.resumed.size(), 1u);
+    if (c.resumed.message.empty()) {
+      EXPECT_EQ(run.resumed[0].background, c.resumed.background);
+      EXPECT_EQ(run.resumed[0].message, "round");
+    } else {
+      EXPECT_EQ(run.resumed[0], c.resumed);
+    }
+    EXPECT_EQ(log.Contains("覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ"), c.setAside);
+    // The loop's choice, run by the replay: at most once per row kept and
+    // once per line of one more pass over the script.
+    int asked = 0;
+    bool inReplay = false;
+    for (const std::string& line : log.lines()) {
+      if (line == "セーブデータを読み込んでみようか\n") inReplay = true;
+      if (line.rfind("loadingnow...", 0) == 0) inReplay = false;
+      if (inReplay && line == "条件 1: againをセットするね\n") ++asked;
+    }
+    EXPECT_LE(asked, kKept + static_cast<int>(c.route.size()));
+  }
+}
+
+// A slot whose script file is missing (or holds no line) loads as a story
+// with no lines. '@' there still returns to the title, but the story has no
+// place to come back to: no resume file is written and no record kept, so
+// '@' on the title goes back to where an earlier '@' left the story, whether
+// that record is in the file or, when the file could not be written, only in
+// memory.
+TEST(QuickReturn, AtSignInAStoryWithoutLinesKeepsTheEarlierPlace) {
+  struct Case {
+    const char* name;
+    bool emptyFile;   // the slot's script is there, without a line
+    bool fileFails;   // save00.tmp is a folder: the earlier record is kept in memory
+  };
+  const Case cases[] = {{"earlier record in the file", false, false},
+                        {"earlier record in memory", false, true},
+                        {"empty script, earlier record in the file", true, false},
+                        {"empty script, earlier record in memory", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_at_without_lines");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5",
+                                    {"@@message,one", "@@message,two", "@@message,three"}));
+    if (c.emptyFile) ASSERT_TRUE(dir.WriteFile("script/gone.rvk5", ""));
+    ASSERT_TRUE(dir.Exec(
+        "UPDATE t_save SET line = 1, name = 'mess', scriptName = './script/gone.rvk5' WHERE id = 1;"
+        "UPDATE t_save_detail SET message = 'gone' WHERE id = 1;"));
+    std::filesystem::create_directories(dir.File("save"));
+    if (c.fileFails) std::filesystem::create_directories(dir.File("save/save00.tmp"));
+    int phase = 0, loadedLines = -1;
+    std::string fileBefore, fileAfter, script, shown;
+    int line = -1;
+    const std::vector<Scene> scenes = PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      switch (phase) {
+        case 0:   // Start, '@' at "two"
+          if (currentScene == kSceneTitle && sceneFrames == 8) ClickStart(f);
+          if (currentScene != kSceneStory) return true;
+          if (scriptState.currentLine == 2 && MessageWaiting()) {
+            f.Tap(kit::kKeyAt, 0);
+            phase = 1;
+          } else {
+            ClickOnInStory(f, sceneFrames);
+          }
+          return true;
+        case 1:   // Load, slot 1, '@' in the story it leaves
+          if (currentScene == kSceneTitle && sceneFrames == 4) fileBefore = dir.ReadFile("save/save00.dat");
+          if (currentScene == kSceneTitle && sceneFrames == 8) f.Click(kItemX, kLoadItemY);
+          if (currentScene == kSceneLoad && sceneFrames == 8) f.Click(kSlotX, kSlotY);
+          if (currentScene == kSceneStory && sceneFrames == 40) {
+            loadedLines = scriptState.lineCount;
+            f.Tap(kit::kKeyAt, 0);
+            phase = 2;
+          }
+          return true;
+        case 2:   // '@' on the title
+          if (currentScene == kSceneTitle && sceneFrames == 8) {
+            fileAfter = dir.ReadFile("save/save00.dat");
+            f.Tap(kit::kKeyAt, 0);
+            phase = 3;
+          }
+          return currentScene == kSceneTitle || sceneFrames < 8;
+        default:
+          if (currentScene != kSceneStory || sceneFrames < 40) return true;
+          script = scriptState.name;
+          line = scriptState.currentLine;
+          shown = windowLines[0];
+          return false;
+      }
+    });
+    EXPECT_EQ(loadedLines, 0);
+    EXPECT_EQ(scenes, (std::vector<Scene>{kSceneTitle, kSceneStory, kSceneTitle, kSceneLoad,
+                                          kSceneStory, kSceneTitle, kSceneStory}));
+    EXPECT_EQ(fileBefore.empty(), c.fileFails);
+    EXPECT_TRUE(fileAfter == fileBefore) << "the resume file was written again: " << fileAfter.size()
+                                         << " bytes, script [" << fileAfter.substr(4, 20).c_str() << "]";
+    EXPECT_EQ(script, "./script/maf.rvk5");
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(shown, "two");
+  }
+}
+
+// '@' twice inside a script that "@@nescript" switched to: the replay runs
+// that script alone, so the stage and the music come back as that script
+// sets them; what the script before the switch showed and played does not.
+TEST(QuickReturn, AtSignTwiceInAScriptSwitchedToBringsBackWhatThatScriptSets) {
+  struct Case {
+    const char* leftAt;
+    bool background;   // the switched-to script's background is shown
+    bool music;        // its music plays
+  };
+  const Case cases[] = {{"b one", false, false}, {"b two", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leftAt);
+    game_fixture::GameDir dir("e2e_at_switched");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5",
+                                    {"@@back,./back/red.png", "@@bgm,./bgm/a.wav", "@@message,one",
+                                     "@@nescript,./script/b.rvk5"}));
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/b.rvk5",
+                                    {"@@message,b one", "@@back,./back/green.png",
+                                     "@@bgm,./bgm/b.wav", "@@message,b two", "@@message,b last"}));
+    ASSERT_TRUE(dir.WritePicture("back/red.png", 8, 8, 0xFFC02020));
+    ASSERT_TRUE(dir.WritePicture("back/green.png", 8, 8, 0xFF20C020));
+    const media_fixtures::Pcm tone = media_fixtures::TonePcm(22050, 1, 22050, 440.0);
+    for (const char* file : {"bgm/a.wav", "bgm/b.wav"})
+      ASSERT_TRUE(media_fixtures::WriteBytes(dir.File(file), media_fixtures::MakeWav(tone, 1, 22050)));
+    std::filesystem::create_directories(dir.File("save"));
+    int left = 0, back = 0;
+    std::vector<std::string> states;   // script, background file, music, after each '@' on the title
+    PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+      if (currentScene == kSceneTitle) {
+        if (left == 0 && sceneFrames == 8) ClickStart(f);
+        if (left > back && sceneFrames == 8) {
+          f.Tap(kit::kKeyAt, 0);
+          ++back;
+        }
+        return true;
+      }
+      if (currentScene != kSceneStory) return true;
+      if (left == 0) {
+        if (MessageWaiting() && windowLines[0] == std::string(c.leftAt)) {
+          f.Tap(kit::kKeyAt, 0);
+          ++left;
+        } else {
+          ClickOnInStory(f, sceneFrames);
+        }
+        return true;
+      }
+      if (sceneFrames < 40) return true;
+      const SpriteSlot& background = spriteSlots[0];
+      const bool playing = GetSoundHandlePlayState(bgmHandle) == 1;
+      states.push_back(std::string(scriptState.name) + " " + windowLines[0] + " " +
+                       (background.slot != 0 ? FindCharaImage(background.imageId) != nullptr
+                                                   ? FindCharaImage(background.imageId)->file
+                                                   : "?"
+                                             : "no background") +
+                       " " + (playing ? bgmName : "no music"));
+      if (left < 2) {
+        f.Tap(kit::kKeyAt, 0);
+        ++left;
+        return true;
+      }
+      return false;
+    });
+    const std::string expected = std::string("./script/b.rvk5 ") + c.leftAt + " " +
+                                 (c.background ? "./back/green.png" : "no background") + " " +
+                                 (c.music ? "./bgm/b.wav" : "no music");
+    EXPECT_EQ(states, (std::vector<std::string>{expected, expected}));
   }
 }
 

@@ -344,6 +344,7 @@ TEST_F(StoryInputTest, AtSignReturnsToTheTitleOnce) {
   namespace fs = std::filesystem;
   fs::create_directories("save");
   std::strcpy(scriptState.name, "./script/maf.rvk5");
+  scriptState.lineCount = 20;   // a script with lines is loaded
   scriptState.currentLine = 13;
   std::strcpy(windowName, "Ann");
   std::strcpy(windowLines[0], "the first line");
@@ -367,6 +368,7 @@ TEST_F(StoryInputTest, AtSignReturnsToTheTitleOnce) {
   // Without the save folder the story still returns to the title.
   fs::remove_all("save");
   ResetStory();
+  scriptState.lineCount = 20;
   PrintLog log;
   StoryFrame(WithKey(kit::kKeyAt));
   EXPECT_EQ(currentScene, kSceneTitle);
