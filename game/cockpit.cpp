@@ -26,6 +26,7 @@ int shotWaits[10] = {};
 SoundHandle shotSound = -1;
 ColourValue flashColour = 0;
 bool zoomPicturePending = false;
+CockpitSteps cockpitSteps = {};
 
 // The values of the definitions above.
 void ResetCockpitState() {
@@ -42,6 +43,7 @@ void ResetCockpitState() {
   shotSound = -1;
   flashColour = 0;
   zoomPicturePending = false;
+  cockpitSteps = {};
 }
 
 namespace {
@@ -55,6 +57,36 @@ void ReleaseGraph(GraphHandle& handle) {
 
 int Px(double baseX) { return static_cast<int>(baseX * scaleX); }
 int Py(double baseY) { return static_cast<int>(baseY * scaleY); }
+
+// The steps of the counters that count window pixels, at the size in force.
+CockpitSteps StepsOfScreen() {
+  return {screenWidth, screenHeight, screenWidth / 10, screenHeight / 10, screenWidth / 15,
+          static_cast<int>(16 * scaleY), Px(20)};
+}
+
+// A counter of whole steps of one size as the same number of steps of another.
+int Restep(int value, int from, int to) { return from > 0 ? value / from * to : value; }
+
+// After a size change the cockpit goes on as if it had run at the new size
+// from the start: each pixel counter keeps its number of steps, and the
+// cut-in's target is made again at the window's size.
+void FitCockpitToScreen() {
+  const CockpitSteps was = cockpitSteps;
+  const CockpitSteps now = StepsOfScreen();
+  BattleState& b = battleState;
+  b.cutHoleX = Restep(b.cutHoleX, was.holeX, now.holeX);
+  b.cutHoleY = Restep(b.cutHoleY, was.holeY, now.holeY);
+  b.frameReveal = Restep(b.frameReveal, was.frame, now.frame);
+  b.panelReveal = Restep(b.panelReveal, was.panel, now.panel);
+  b.modeReveal = Restep(b.modeReveal, was.mode, now.mode);
+  if (!hudImagesPending) {
+    ReleaseGraph(b.cockpitTarget);
+    b.cockpitTarget = CreateDrawTargetGraph(screenWidth, screenHeight, 1);
+  }
+  cockpitSteps = now;
+}
+
+bool FitsScreen() { return cockpitSteps.width == screenWidth && cockpitSteps.height == screenHeight; }
 
 // A picture over a rectangle of the 1920 x 1080 layout.
 void DrawLaidOut(double x1, double y1, double x2, double y2, GraphHandle picture) {
@@ -104,8 +136,8 @@ void StepBoot() {
 
   if (b.centerReveal == 1920) {
     if (b.cutHoleX < 10 * W) {
-      b.cutHoleX += W / 10;
-      b.cutHoleY += H / 10;
+      b.cutHoleX += cockpitSteps.holeX;
+      b.cutHoleY += cockpitSteps.holeY;
     } else if (b.cutAlpha > 0) {
       b.cutAlpha -= 10;
     } else {
@@ -119,7 +151,7 @@ void StepBoot() {
         GamePrint("Uniteral Sapression Armer Operation System 起動を確認\n");
         GamePrint("起動フェーズに移行\n");
       } else {
-        b.frameReveal += W / 15;
+        b.frameReveal += cockpitSteps.frame;
       }
     }
     if (SetDrawTarget(b.cockpitTarget) == 0) {
@@ -162,7 +194,7 @@ void StepPanels() {
 
   if (b.panelShown) {
     if (320 * scaleY >= b.panelReveal) {
-      b.panelReveal += static_cast<int>(16 * scaleY);
+      b.panelReveal += cockpitSteps.panel;
     } else if (!b.mainMonitorReady) {
       b.mainMonitorReady = true;
       GamePrint("メインモニター正常起動\n");
@@ -179,7 +211,7 @@ void StepPanels() {
         b.modesDone = true;
         GamePrint("……各種モード設定確認\n");
       }
-      b.modeReveal += Px(20);
+      b.modeReveal += cockpitSteps.mode;
     }
     SetDrawClipArea(Px(757), Py(59), static_cast<int>(757 * scaleX + b.modeReveal), Py(87));
     DrawLaidOut(757, 59, 879, 87, b.standbyShown);
@@ -296,6 +328,8 @@ void LoadHudImages() {
   b.radarShown = b.radarOffImage;
   b.ecmShown = b.ecmOffImage;
   b.cockpitTarget = CreateDrawTargetGraph(screenWidth, screenHeight, 1);
+  // The counters stand at 0 here, whatever their size.
+  cockpitSteps = StepsOfScreen();
 }
 
 void SetArmourHud(int on) {
@@ -354,6 +388,7 @@ void ResetHudState() {
 }
 
 void InitHudLayout() {
+  if (!FitsScreen()) FitCockpitToScreen();
   BattleState& b = battleState;
   b.bootDone = b.panelShown = b.mainMonitorReady = b.batteryDone = b.cartridgeDone = b.radarDone = b.modesDone =
       b.standbyDone = true;
@@ -527,6 +562,7 @@ void StartShootingSequence(int count, const int* waits, const char* sound) {
 
 void DrawCockpit() {
   if (!armourHudOn || viewpoint != 3) return;
+  if (!FitsScreen()) FitCockpitToScreen();
   BattleState& b = battleState;
   if (!b.bootDone) StepBoot();
   if (b.frameReveal != 0) DrawBattleFrame();

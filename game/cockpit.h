@@ -71,6 +71,15 @@ extern ColourValue flashColour;
 // The zoom window's region waits for the stage to be drawn before its
 // picture is taken (a load, the resume's replay).
 extern bool zoomPicturePending;
+// The window size the cockpit's target was made for and the steps, in
+// pixels, by which its counters of window pixels grow at that size (the
+// hole, the battle frame, the message panel, the mode indicators). A size
+// change is taken over when the cockpit is next drawn.
+struct CockpitSteps {
+  int width, height;
+  int holeX, holeY, frame, panel, mode;
+};
+extern CockpitSteps cockpitSteps;
 
 void LoadHudImages();
 void SetArmourHud(int on);

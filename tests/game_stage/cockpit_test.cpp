@@ -1,6 +1,11 @@
 // The cockpit overlay: start-up timings, panels, windows, alert, and the
 // shooting flashes.
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "stage_fixture.h"
 
@@ -246,6 +251,176 @@ TEST_F(Cockpit, BattleFrameOpensFromTheMiddle) {
   DrawFilledRectangle(0, 0, 192, 108, GetColorValue(255, 255, 255));
   DrawOverlayEffects();
   EXPECT_EQ(Pixel(96, 54), kBlack);
+}
+
+// The cockpit's own pictures, each with a pattern that shows where and how
+// large it is drawn, for runs that change the window size.
+class CockpitSize : public StageTest {
+ protected:
+  static void SetUpTestSuite() {
+    StageTest::SetUpTestSuite();
+    using Rect = game_fixture::GameDir::Rect;
+    constexpr std::uint32_t kClear = 0x00000000;
+    struct Picture {
+      const char* file;
+      int width, height;
+      std::uint32_t argb;
+      std::vector<Rect> rects;
+    };
+    const Picture pictures[] = {
+        {"06/cutIn_boot.png", 96, 54, 0xFFC03020, {{0, 0, 48, 27, 0xFF20C040}, {60, 30, 20, 16, 0xFF2040C0}}},
+        {"back/whiteCircle2.png", 64, 64, kBlack, {{16, 16, 32, 32, kWhite}, {24, 24, 16, 16, 0xFF808080}}},
+        {"back/blasckFilter.png", 64, 36, 0xFF101010, {}},
+        {"06/circleGraph.png", 500, 500, kClear, {{200, 0, 100, 500, 0xFFE0E040}, {0, 230, 500, 40, 0xFF40E0E0}}},
+        {"06/centerMess.png", 96, 54, kClear, {{10, 20, 76, 14, 0xFFF0F0F0}}},
+        {"06/battleUI_normalMode.png", 96, 54, kClear,
+         {{0, 0, 96, 4, 0xFF30F030}, {0, 50, 96, 4, 0xFF30F030}, {0, 0, 5, 54, 0xFF30F030}, {91, 0, 5, 54, 0xFF30F030}}},
+        {"06/messageWindow3.png", 96, 16, 0xFF203040, {{4, 4, 88, 8, 0xFF506070}}},
+        {"06/armorBattery_100per.png", 33, 6, 0xFFF08000, {{0, 0, 8, 6, 0xFF804000}}},
+        {"06/CartridgeBattery_100per.png", 33, 6, 0xFF00F080, {{25, 0, 8, 6, 0xFF008040}}},
+        {"06/stndbyMode_off.png", 12, 3, 0xFF606060, {{0, 0, 3, 3, 0xFF909090}}},
+        {"06/stndbyMode_on.png", 12, 3, 0xFFFFFF00, {{0, 0, 3, 3, 0xFF909000}}},
+        {"06/suppressionMode_off.png", 12, 3, 0xFF707070, {{9, 0, 3, 3, 0xFFA0A0A0}}},
+        {"06/suppressionMode_on.png", 12, 3, 0xFFFF8000, {}},
+        {"06/highFmode_off.png", 12, 3, 0xFF808080, {{4, 0, 4, 3, 0xFFB0B0B0}}},
+        {"06/highFmode_on.png", 12, 3, 0xFFFF0080, {}},
+        {"06/raderEoff.png", 40, 28, 0xFF004000, {{10, 7, 20, 14, 0xFF00A000}}},
+        {"06/raderEon.png", 40, 28, 0xFF00C000, {}},
+        {"06/ECM_off.png", 17, 16, 0xFF400040, {{0, 0, 8, 8, 0xFFA000A0}}},
+        {"06/ECM_on.png", 17, 16, 0xFFC000C0, {}},
+        {"06/comWin.png", 34, 31, kClear, {{0, 0, 34, 3, 0xFFE0E0E0}, {0, 28, 34, 3, 0xFFE0E0E0}}},
+        {"06/zoomWindow.png", 20, 48, kClear, {{0, 0, 3, 48, 0xFFE0E0E0}, {17, 0, 3, 48, 0xFFE0E0E0}}},
+        {"06/alert_danger.png", 96, 54, kClear, {{0, 0, 96, 6, 0xFFFF0000}}},
+        {"06/caller.png", 34, 31, 0xFF3060A0, {{10, 10, 14, 11, 0xFFA06030}}},
+        {"06/faraway.png", 55, 48, 0xFF608030, {{20, 12, 15, 24, 0xFF306080}}},
+    };
+    for (const Picture& p : pictures) ASSERT_TRUE(dir_->WritePicture(p.file, p.width, p.height, p.argb, p.rects));
+  }
+
+  // A size change as the game makes it while running: the screen mode, the
+  // size and the scale of the base layout.
+  static void ChangeScreenSize(int width, int height) {
+    SetScreenMode(width, height, 32, 60);
+    game_env::SetScreenScale(width, height);
+  }
+
+  // The cockpit pictures as a load leaves them, at the size in force.
+  static void LoadAsALoadDoes() {
+    ResetHudState();
+    LoadHudImages();
+  }
+
+  // "@@armerOn", with both windows opened on pictures before it.
+  static void ArmourOnWithWindows() {
+    OpenCommWindow("06/caller.png");
+    ShowZoomPicture("06/faraway.png");
+    SetArmourHud(1);
+    viewpoint = 3;
+  }
+
+  // One story frame of the cockpit over a plain stage, and a digest of it.
+  static std::uint64_t DrawnFrame() {
+    SetBlendMode(0, 255);
+    DrawFilledRectangle(0, 0, screenWidth, screenHeight, GetColorValue(60, 110, 160));
+    DrawOverlayEffects();
+    const kit::test::Picture picture = kit::test::BackScreen();
+    const std::string_view bytes(reinterpret_cast<const char*>(picture.pixels.data()),
+                                 picture.pixels.size() * sizeof picture.pixels[0]);
+    return std::hash<std::string_view>{}(bytes) ^ static_cast<std::uint64_t>(picture.width) << 48;
+  }
+};
+
+// After a size change the cockpit draws as one run at that size from the
+// start: the start-up that follows a load made at another size (its cut-in
+// composed at the new size), a start-up interrupted half-way, the finished
+// cockpit with its indicators and windows, and the layout a load restores.
+TEST_F(CockpitSize, DrawsAfterASizeChangeAsARunStartedAtThatSize) {
+  constexpr int kStartUpFrames = 270;   // the start-up ends by frame 265 at every size here
+  constexpr int kRestoredFrames = 30;
+  enum Phase { kAfterLoad, kHalfWay, kUp, kRestored };
+  struct Case {
+    const char* name;
+    int fromWidth, fromHeight, toWidth, toHeight;
+    Phase phase;
+    int framesBefore;   // start-up frames drawn at the first size
+  };
+  const Case cases[] = {
+      {"load at 1280, 960, start-up", 1280, 720, 960, 540, kAfterLoad, 0},
+      {"load at 1280, 1920, start-up", 1280, 720, 1920, 1080, kAfterLoad, 0},
+      {"load at 1280, full screen of a 1366 x 768 desktop", 1280, 720, 1360, 765, kAfterLoad, 0},
+      {"hole growing, 1280 to 1920", 1280, 720, 1920, 1080, kHalfWay, 120},
+      {"hole growing, 1920 to 960", 1920, 1080, 960, 540, kHalfWay, 120},
+      {"frame opening, 1280 to 960", 1280, 720, 960, 540, kHalfWay, 190},
+      {"panels opening, 960 to 1920", 960, 540, 1920, 1080, kHalfWay, 212},
+      {"cockpit up, 960 to 1920", 960, 540, 1920, 1080, kUp, kStartUpFrames},
+      {"restored by a load at 1280, 1920", 1280, 720, 1920, 1080, kRestored, 0},
+  };
+  const auto restore = [] {
+    LoadAsALoadDoes();
+    armourHudOn = true;
+    InitHudLayout();
+    OpenCommWindow("06/caller.png");
+    ShowZoomPicture("06/faraway.png");
+    viewpoint = 3;
+  };
+  // Frames of runs at one size from the start, by size and kind of run.
+  std::map<std::pair<int, bool>, std::vector<std::uint64_t>> references;
+  const auto reference = [&](int width, int height, bool restored) -> const std::vector<std::uint64_t>& {
+    std::vector<std::uint64_t>& frames = references[{width, restored}];
+    if (!frames.empty()) return frames;
+    ResetAreaGlobals();
+    UseScreen(width, height);
+    if (restored) {
+      restore();
+    } else {
+      LoadAsALoadDoes();
+      ArmourOnWithWindows();
+    }
+    for (int frame = 1; frame <= (restored ? kRestoredFrames : kStartUpFrames); ++frame)
+      frames.push_back(DrawnFrame());
+    return frames;
+  };
+
+  for (const Case& c : cases) {
+    const std::vector<std::uint64_t>& expected = reference(c.toWidth, c.toHeight, c.phase == kRestored);
+    ResetAreaGlobals();
+    UseScreen(c.fromWidth, c.fromHeight);
+    int frame = 0;
+    switch (c.phase) {
+      case kAfterLoad:
+        LoadAsALoadDoes();
+        ChangeScreenSize(c.toWidth, c.toHeight);
+        ArmourOnWithWindows();
+        break;
+      case kHalfWay:
+      case kUp:
+        LoadAsALoadDoes();
+        ArmourOnWithWindows();
+        for (; frame < c.framesBefore; ++frame) DrawnFrame();
+        ChangeScreenSize(c.toWidth, c.toHeight);
+        break;
+      case kRestored:
+        restore();
+        ChangeScreenSize(c.toWidth, c.toHeight);
+        break;
+    }
+    // The finished cockpit is compared with the last frame of the reference.
+    const int last = static_cast<int>(expected.size());
+    const int frames = c.phase == kUp ? 20 : last - frame;
+    int differing = 0, first = 0;
+    for (int i = 1; i <= frames; ++i) {
+      const int at = c.phase == kUp ? last : frame + i;
+      if (DrawnFrame() != expected[at - 1]) {
+        if (differing++ == 0) first = at;
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.name << ": first at frame " << first;
+    EXPECT_TRUE(battleState.standbyDone) << c.name;
+    int targetWidth = 0, targetHeight = 0;
+    GetGraphDimensions(battleState.cockpitTarget, &targetWidth, &targetHeight);
+    EXPECT_EQ(targetWidth, c.toWidth) << c.name;
+    EXPECT_EQ(targetHeight, c.toHeight) << c.name;
+  }
 }
 
 TEST_F(Cockpit, ShootingFlashesAndWaits) {
