@@ -1,13 +1,16 @@
 // The modal screens driven frame by frame: save and load screens, settings,
 // route selection, music room and gallery.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "backlog.h"
+#include "choices.h"
 #include "config_screen.h"
 #include "gallery.h"
 #include "kit/kit.h"
+#include "load_game.h"
 #include "main_loop.h"
 #include "menu_env.h"
 #include "message_window.h"
@@ -569,6 +572,128 @@ TEST_F(ScreensTest, AnEscThatClosesAScreenDoesNotEndTheStoryAfterIt) {
     EXPECT_EQ(outcome, kFrameEndProgram) << screen;
     EXPECT_TRUE(endedBySecondPress) << screen;
     EXPECT_EQ(currentScene, kSceneStory) << screen;
+  }
+}
+
+// One press acts on one control. At 960 x 540 the window's buttons lie over
+// the third choice row (the rows are laid out unscaled, y 400 to 500; the
+// buttons at y 422 to 498): a press that begins on a button is the button's
+// for as long as it is held, and one that begins on a row is the row's. At
+// 1280 x 720 and 1920 x 1080 the buttons lie below the rows and every case
+// comes out the same.
+TEST_F(ScreensTest, APressOnAWindowButtonOverAChoiceRowActsOnTheButtonOnly) {
+  ASSERT_TRUE(Dir().WriteScriptUtf8(
+      "script/rows.rvk5", {"@@message,ask", "@@select,One@@one,Two@@two,Three@@three",
+                           "@@label one", "@@message,one", "@@label two", "@@message,two",
+                           "@@label three", "@@message,three"}));
+  constexpr int kSelectLine = 1;
+  using Point = std::pair<int, int>;   // window pixels
+  const auto button = [](int baseX, int baseY) { return [=] { return At(baseX, baseY); }; };
+  const auto window = [](int x, int y) { return [=] { return Point{x, y}; }; };
+  const auto save = button(1553, 864);
+  struct Case {
+    const char* name;
+    std::function<Point()> press;
+    std::function<Point()> slideTo;   // where the held press moves after two frames
+    bool locked;                      // the latch still holds from a click just before
+    Scene scene;                      // after the press
+    std::function<bool()> buttonActed;
+    bool rowPicked;
+  };
+  const auto none = [] { return true; };
+  const Case cases[] = {
+      {"Save", save, nullptr, false, kSceneSave, none, false},
+      {"Load", button(1553, 920), nullptr, false, kSceneLoad, none, false},
+      {"Auto", button(1553, 976), nullptr, false, kSceneStory, [] { return autoMode; }, false},
+      {"Skip", button(1784, 864), nullptr, false, kSceneStory, [] { return skipping; }, false},
+      {"Config", button(1784, 920), nullptr, false, kSceneConfig, none, false},
+      {"Log", button(1734, 976), nullptr, false, kSceneBacklog, [] { return backlogOpen; }, false},
+      {"Return", button(1833, 976), nullptr, false, kSceneTitle, [] { return storyStopped; }, false},
+      {"Auto, then slid onto row 3 beside it", button(1553, 976), window(400, 450), false,
+       kSceneStory, [] { return autoMode; }, false},
+      {"Save while the latch holds", save, nullptr, true, kSceneStory, none, false},
+      {"row 3 beside the buttons", window(400, 450), nullptr, false, kSceneStory, none, true},
+      {"row 3, then slid onto Save", window(700, 450), save, false, kSceneStory, none, true},
+  };
+  const auto frame = [](Point at, int buttons) {
+    kit::test::SetFrameHook([at, buttons](Frame& f) {
+      f.SetMouse(at.first, at.second);
+      f.SetButtons(buttons);
+      f.SetWindowActive(true);
+    });
+    EXPECT_EQ(RunSceneFrame(), kFrameContinue);
+    kit::test::SetFrameHook(nullptr);
+  };
+  const auto inStory = [] { return currentScene == kSceneStory || currentScene == kSceneBacklog; };
+  const Point aside{100, 150};   // on no row, no button, outside the guard box
+  for (auto [width, height] : {Point{960, 540}, Point{1280, 720}, Point{1920, 1080}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << ": " << c.name);
+      ResetAll();
+      SetScreenMode(width, height, 32, 60);
+      game_env::SetScreenScale(width, height);
+      fullScreen = width == 1920;
+      windowSizeSetting = width == 960 ? 2 : width == 1280 ? 1 : 3;
+      ASSERT_EQ(LoadScript("./script/rows.rvk5", &scriptState), 0);
+      lastInputTime = 0;
+      kit::test::AdvanceClock(1000);   // long after the last input
+      // The message, a click that ends it, then the three rows.
+      for (int i = 0; i < 100 && !(waitForClick == 1 && textComplete); ++i) frame(aside, 0);
+      for (int i = 0; i < 3; ++i) frame(aside, 1);
+      for (int i = 0; i < 100 && (choicePending == 0 || inputLock); ++i) frame(aside, 0);
+      ASSERT_EQ(choicePending, 1);
+      ASSERT_EQ(choiceRowCount, 3);
+      ASSERT_EQ(scriptState.currentLine, kSelectLine + 1);
+      ASSERT_EQ(takenChoices.count, 0);
+      if (c.locked) {
+        inputLock = true;
+        lastInputTime = kit::test::Now();
+      }
+
+      // An ordinary click: held about 150 ms, then let go.
+      const int pressedAt = kit::test::Now();
+      Point at = c.press();
+      for (int i = 0; inStory() && kit::test::Now() - pressedAt < 150; ++i) {
+        if (i == 2 && c.slideTo) at = c.slideTo();
+        frame(at, 1);
+      }
+      for (int i = 0; i < 10 && inStory(); ++i) frame(at, 0);
+
+      EXPECT_EQ(currentScene, c.scene);
+      EXPECT_TRUE(c.buttonActed());
+      EXPECT_EQ(takenChoices.count, c.rowPicked ? 1 : 0);
+      EXPECT_EQ(choicePending, c.rowPicked ? 0 : 1);
+      if (c.rowPicked) {
+        EXPECT_EQ(takenChoices.rows[0].row, 3);
+        EXPECT_STREQ(windowLines[0], "three");
+      } else {
+        EXPECT_EQ(scriptState.currentLine, kSelectLine + 1);
+      }
+      if (currentScene == kSceneBacklog) frame(aside, 2);   // closed by a right click
+      if (c.scene != kSceneSave) continue;
+
+      // The save screen: place 1 (slot 1), then a right click back to the
+      // story, which still asks the choice.
+      int screenFrame = 0;
+      WithFrames(
+          [&](Frame& f) {
+            ++screenFrame;
+            if (screenFrame == 3) f.SetButtons(0);   // the press on Save let go
+            if (screenFrame == 10) ClickAt(500, 200)(f);
+            if (screenFrame == 20) f.SetButtons(2);
+          },
+          [] { RunSceneFrame(); });
+      frame(aside, 0);
+      EXPECT_EQ(currentScene, kSceneStory);
+      EXPECT_EQ(choicePending, 1);
+      EXPECT_EQ(Dir().QueryInt("SELECT line FROM t_save WHERE id = 1"), kSelectLine);
+      ResetGlobals();
+      LoadGameFromSlot(&scriptState, 1);
+      EXPECT_EQ(choicePending, 1);
+      EXPECT_EQ(choiceDisplayArmed, 1);
+      EXPECT_EQ(scriptState.currentLine, kSelectLine + 1);
+      EXPECT_STREQ(windowLines[0], "ask");
+    }
   }
 }
 
