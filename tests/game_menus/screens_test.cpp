@@ -399,6 +399,126 @@ TEST_F(ScreensTest, SettingsPressActsOnceHoweverLongItIsHeld) {
   }
 }
 
+// A control of the settings screen acts only on a press that begins on it:
+// a press begun where nothing acts (a gap of the tab row, a control that
+// does nothing as things stand) or on another control, then moved onto it
+// and let go there, does nothing; the same press begun on it acts, once.
+TEST_F(ScreensTest, SettingsControlsActOnlyOnAPressThatBeginsOnThem) {
+  using Point = std::pair<int, int>;   // base coordinates
+  const Point textTab{1082, 990}, fontField{380, 843}, tabGap{960, 990}, sizeInForce{234, 218},
+      graphicsTab{837, 990}, skipOn{234, 268}, sliderTrack{611, 1000};
+  const std::vector<Point> toTextTab{textTab}, toFontList{textTab, fontField};
+  struct Target {
+    const char* name;
+    std::vector<Point> before;   // clicks first
+    Point at;
+    // After the screen has closed (Esc after the press, unless the press closed it).
+    std::function<bool(Scene result, bool closedByThePress)> acted;
+  };
+  const auto closedTo = [](Scene scene) {
+    return [scene](Scene result, bool closed) { return closed && result == scene; };
+  };
+  const auto holds = [](std::function<bool()> value) {
+    return [value](Scene, bool) { return value(); };
+  };
+  const std::vector<Target> targets = {
+      {"Return to title", {}, {1327, 990}, closedTo(kSceneTitle)},
+      {"Game end", {}, {1572, 990}, closedTo(kSceneQuit)},
+      {"Exit", {}, {960, 1060}, closedTo(kSceneStory)},
+      {"Text tab", {}, textTab, holds([] { return configTab == 2; })},
+      {"Graphics tab", toTextTab, graphicsTab, holds([] { return configTab == 1; })},
+      {"window 960 x 540", {}, {504, 218}, holds([] { return windowSizeSetting == 2; })},
+      {"full screen", {}, {773, 218}, holds([] { return windowSizeSetting == 3; })},
+      {"cursor design on", {}, {234, 383}, holds([] { return customCursorOn; })},
+      {"auto-hide on", {}, {234, 545}, holds([] { return cursorAutoHide; })},
+      {"BGM mute", {}, {1002, 314}, holds([] { return bgmLevel == 0; })},
+      {"BGM cell 7", {}, {1029 + 78 * 6 + 36, 313}, holds([] { return bgmLevel == 7; })},
+      {"Init", {}, {1411, 865}, holds([] { return messageSpeed == 3; })},
+      {"skip on", toTextTab, skipOn, holds([] { return skipReadOnly; })},
+      {"speed 3", toTextTab, {604, 461}, holds([] { return messageSpeed == 3; })},
+      {"opacity cell 2", toTextTab, {117 + 78 + 36, 638},
+       holds([] { return windowOpacityLevel == 2; })},
+      {"font field", toTextTab, fontField, holds([] { return fontListOpen; })},
+      {"font list row 2", toFontList, {300, 843 + 72},
+       holds([] { return std::string(fontName) == "Face B"; })},
+      {"slider", toFontList, sliderTrack, holds([] { return slider.position == 1; })},
+  };
+  const auto target = [&](const std::string& name) {
+    for (const Target& t : targets)
+      if (name == t.name) return &t;
+    ADD_FAILURE() << name;
+    return &targets[0];
+  };
+  struct Case {
+    std::string name;
+    const Target* target;
+    Point from;
+    bool acts;
+  };
+  std::vector<Case> cases;
+  for (const Target& t : targets) {
+    cases.push_back({std::string(t.name) + ", begun on it", &t, t.at, true});
+    cases.push_back({std::string(t.name) + ", begun in a gap of the tab row", &t, tabGap, false});
+  }
+  cases.push_back(
+      {"Game end, begun on the window size in force", target("Game end"), sizeInForce, false});
+  cases.push_back(
+      {"Return to title, begun on the tab shown", target("Return to title"), graphicsTab, false});
+  cases.push_back({"slider, begun on the skip button", target("slider"), skipOn, false});
+  cases.push_back(
+      {"font list row 2, begun on the slider", target("font list row 2"), sliderTrack, false});
+
+  constexpr int kHoldMs = 150;   // an ordinary click, moved half-way through
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    returnScene = kSceneStory;
+    currentScene = kSceneConfig;
+    const std::vector<Point>& before = c.target->before;
+    int frames = 0, pressedAt = -1, releasedFrame = -1;
+    bool escSent = false;
+    const auto move = [](Frame& f, Point base) {
+      auto [x, y] = At(base.first, base.second);
+      f.SetMouse(x, y);
+    };
+    Scene result = -1;
+    WithFrames(
+        [&](Frame& f) {
+          if (frames == 0) {   // six faces: four list positions, the first three shown
+            for (int i = 0; i < 6; ++i)
+              CopyBounded(fontList[i], (std::string("Face ") + char('A' + i)).c_str());
+            fontListCount = 6;
+            fontListPositions = slider.divisions = slider.position = 4;
+            slider.thumbHeight = 216 / 4;
+            slider.thumbY = 1023 - slider.thumbHeight * 4;
+          }
+          const int n = frames++;
+          const int pressFrame = 2 + 10 * static_cast<int>(before.size());
+          if (n >= 2 && n < pressFrame && (n - 2) % 10 == 0) {
+            auto [x, y] = At(before[(n - 2) / 10].first, before[(n - 2) / 10].second);
+            f.Click(x, y);
+          } else if (n == pressFrame) {
+            move(f, c.from);
+            f.SetButtons(1);
+            pressedAt = f.nowMs;
+          } else if (pressedAt >= 0 && releasedFrame < 0) {
+            if (f.nowMs - pressedAt >= kHoldMs / 2) move(f, c.target->at);
+            if (f.nowMs - pressedAt >= kHoldMs) {
+              f.SetButtons(0);
+              releasedFrame = n;
+            }
+          } else if (releasedFrame >= 0 && n == releasedFrame + 5) {
+            f.Tap(kit::kKeyEscape);
+            escSent = true;
+          }
+        },
+        [&] { result = RunConfigScreen(); });
+    EXPECT_GE(pressedAt, 0);
+    EXPECT_EQ(c.target->acted(result, !escSent), c.acts);
+    ReleaseConfigScreenImages();
+  }
+}
+
 TEST_F(ScreensTest, SettingsClosingsThatStoreNothing) {
   struct Case {
     const char* name;
