@@ -60,6 +60,49 @@ std::function<void(Frame&)> RightClick() {
   };
 }
 
+using Point = std::pair<int, int>;   // base coordinates
+
+// Runs a screen (`run`) through the clicks `before`, then one ordinary click,
+// held 150 ms, that begins at `from` and is moved onto `to` half-way
+// through; Esc follows 5 frames after it is let go. `opened` runs in the
+// screen's first frame. True when the screen closed before the Esc.
+bool PressMovedOnto(const std::vector<Point>& before, Point from, Point to,
+                    const std::function<void()>& run, const std::function<void()>& opened = {}) {
+  constexpr int kHoldMs = 150;
+  int frames = 0, pressedAt = -1, releasedFrame = -1;
+  bool escSent = false;
+  const auto move = [](Frame& f, Point base) {
+    auto [x, y] = At(base.first, base.second);
+    f.SetMouse(x, y);
+  };
+  const int pressFrame = 2 + 10 * static_cast<int>(before.size());
+  WithFrames(
+      [&](Frame& f) {
+        const int n = frames++;
+        if (n == 0 && opened) opened();
+        if (n >= 2 && n < pressFrame && (n - 2) % 10 == 0) {
+          auto [x, y] = At(before[(n - 2) / 10].first, before[(n - 2) / 10].second);
+          f.Click(x, y);
+        } else if (n == pressFrame) {
+          move(f, from);
+          f.SetButtons(1);
+          pressedAt = f.nowMs;
+        } else if (pressedAt >= 0 && releasedFrame < 0) {
+          if (f.nowMs - pressedAt >= kHoldMs / 2) move(f, to);
+          if (f.nowMs - pressedAt >= kHoldMs) {
+            f.SetButtons(0);
+            releasedFrame = n;
+          }
+        } else if (releasedFrame >= 0 && n == releasedFrame + 5) {
+          f.Tap(kit::kKeyEscape);
+          escSent = true;
+        }
+      },
+      run);
+  EXPECT_GE(pressedAt, 0);
+  return !escSent;
+}
+
 class ScreensTest : public MenuTest {};
 
 // Save screen: page 2, place 3 saves slot 13; a right click returns to the story.
@@ -130,6 +173,62 @@ TEST_F(ScreensTest, TheClickThatLoadsASlotLeavesItsMessageShown) {
     EXPECT_EQ(scriptState.currentLine, 4) << from;
     EXPECT_STREQ(windowLines[0], "restored") << from;
     EXPECT_EQ(waitForClick, 1) << from;
+  }
+}
+
+// The save and load screens: a place, a page button or the exit button acts
+// only on a press that begins on it. A press begun where nothing acts (an
+// empty place of the load screen, the button of the page shown), then moved
+// onto a control and let go there, does nothing.
+TEST_F(ScreensTest, SaveAndLoadScreensActOnlyOnAPressThatBeginsOnTheControl) {
+  const Point emptyPlace{500, 200}, place2{500, 360}, pageShown{140, 1024}, page2{322, 1007},
+      exitButton{960, 1060};
+  const auto saved = [](Scene, bool) {
+    return Dir().QueryInt("SELECT line FROM t_save WHERE id = 2") != 0;
+  };
+  const auto loaded = [](Scene result, bool) { return result == kSceneStory && loadTarget == 1; };
+  const auto onPage2 = [](Scene, bool) { return slotPageNumber == 2; };
+  const auto left = [](Scene result, bool closed) { return closed && result == kSceneTitle; };
+  struct Case {
+    const char* name;
+    Scene screen;
+    Point from, to;
+    std::function<bool(Scene result, bool closedByThePress)> acted;
+    bool acts;
+  } cases[] = {
+      {"save: place 2", kSceneSave, place2, place2, saved, true},
+      {"save: place 2, begun on the page shown", kSceneSave, pageShown, place2, saved, false},
+      {"save: page 2", kSceneSave, page2, page2, onPage2, true},
+      {"save: page 2, begun on the page shown", kSceneSave, pageShown, page2, onPage2, false},
+      {"load: place 2", kSceneLoad, place2, place2, loaded, true},
+      {"load: place 2, begun on an empty place", kSceneLoad, emptyPlace, place2, loaded, false},
+      {"load: place 2, begun on the page shown", kSceneLoad, pageShown, place2, loaded, false},
+      {"load: page 2, begun on an empty place", kSceneLoad, emptyPlace, page2, onPage2, false},
+      {"load: exit", kSceneLoad, exitButton, exitButton, left, true},
+      {"load: exit, begun on an empty place", kSceneLoad, emptyPlace, exitButton, left, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+    scriptState.currentLine = 3;
+    if (c.screen == kSceneLoad) {
+      ASSERT_TRUE(
+          Dir().Exec("UPDATE t_save SET line = 3, scriptName = './script/maf.rvk5' WHERE id = 2"));
+    }
+    returnScene = kSceneTitle;
+    currentScene = c.screen;
+    Scene result = -1;
+    const bool closed = PressMovedOnto({}, c.from, c.to, [&] {
+      if (c.screen == kSceneSave) {
+        RunSaveScreen();
+        result = currentScene;
+      } else {
+        result = RunLoadScreen();
+      }
+    });
+    EXPECT_EQ(c.acted(result, closed), c.acts);
+    ReleaseSaveLoadScreenImages();
   }
 }
 
@@ -404,7 +503,6 @@ TEST_F(ScreensTest, SettingsPressActsOnceHoweverLongItIsHeld) {
 // does nothing as things stand) or on another control, then moved onto it
 // and let go there, does nothing; the same press begun on it acts, once.
 TEST_F(ScreensTest, SettingsControlsActOnlyOnAPressThatBeginsOnThem) {
-  using Point = std::pair<int, int>;   // base coordinates
   const Point textTab{1082, 990}, fontField{380, 843}, tabGap{960, 990}, sizeInForce{234, 218},
       graphicsTab{837, 990}, skipOn{234, 268}, sliderTrack{611, 1000};
   const std::vector<Point> toTextTab{textTab}, toFontList{textTab, fontField};
@@ -468,53 +566,23 @@ TEST_F(ScreensTest, SettingsControlsActOnlyOnAPressThatBeginsOnThem) {
   cases.push_back(
       {"font list row 2, begun on the slider", target("font list row 2"), sliderTrack, false});
 
-  constexpr int kHoldMs = 150;   // an ordinary click, moved half-way through
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetAll();
     returnScene = kSceneStory;
     currentScene = kSceneConfig;
-    const std::vector<Point>& before = c.target->before;
-    int frames = 0, pressedAt = -1, releasedFrame = -1;
-    bool escSent = false;
-    const auto move = [](Frame& f, Point base) {
-      auto [x, y] = At(base.first, base.second);
-      f.SetMouse(x, y);
+    const auto sixFaces = [] {   // four list positions, the first three faces shown
+      for (int i = 0; i < 6; ++i)
+        CopyBounded(fontList[i], (std::string("Face ") + char('A' + i)).c_str());
+      fontListCount = 6;
+      fontListPositions = slider.divisions = slider.position = 4;
+      slider.thumbHeight = 216 / 4;
+      slider.thumbY = 1023 - slider.thumbHeight * 4;
     };
     Scene result = -1;
-    WithFrames(
-        [&](Frame& f) {
-          if (frames == 0) {   // six faces: four list positions, the first three shown
-            for (int i = 0; i < 6; ++i)
-              CopyBounded(fontList[i], (std::string("Face ") + char('A' + i)).c_str());
-            fontListCount = 6;
-            fontListPositions = slider.divisions = slider.position = 4;
-            slider.thumbHeight = 216 / 4;
-            slider.thumbY = 1023 - slider.thumbHeight * 4;
-          }
-          const int n = frames++;
-          const int pressFrame = 2 + 10 * static_cast<int>(before.size());
-          if (n >= 2 && n < pressFrame && (n - 2) % 10 == 0) {
-            auto [x, y] = At(before[(n - 2) / 10].first, before[(n - 2) / 10].second);
-            f.Click(x, y);
-          } else if (n == pressFrame) {
-            move(f, c.from);
-            f.SetButtons(1);
-            pressedAt = f.nowMs;
-          } else if (pressedAt >= 0 && releasedFrame < 0) {
-            if (f.nowMs - pressedAt >= kHoldMs / 2) move(f, c.target->at);
-            if (f.nowMs - pressedAt >= kHoldMs) {
-              f.SetButtons(0);
-              releasedFrame = n;
-            }
-          } else if (releasedFrame >= 0 && n == releasedFrame + 5) {
-            f.Tap(kit::kKeyEscape);
-            escSent = true;
-          }
-        },
-        [&] { result = RunConfigScreen(); });
-    EXPECT_GE(pressedAt, 0);
-    EXPECT_EQ(c.target->acted(result, !escSent), c.acts);
+    const bool closed = PressMovedOnto(c.target->before, c.from, c.target->at,
+                                       [&] { result = RunConfigScreen(); }, sixFaces);
+    EXPECT_EQ(c.target->acted(result, closed), c.acts);
     ReleaseConfigScreenImages();
   }
 }
