@@ -124,9 +124,9 @@ void ArmChoiceDisplay() {
   choiceButtonUpSeen = (GetMouseButtons() & 1) == 0;
 }
 
-void HandleChoicePoll() {
+bool HandleChoicePoll() {
   const int row = PollChoiceClick();
-  if (row == 0) return;
+  if (row == 0) return false;
   const char* label = choices[row - 1].label;
   const int line = FindLabel(label, &scriptState);
   if (line == -1) {
@@ -134,13 +134,16 @@ void HandleChoicePoll() {
               SjisForPrint(label));
     // The story cannot go on there: the rows stay for another pick.
     ArmChoiceDisplay();
-    return;
+    return true;
   }
   // The story went on past its "@@select" line when that line ran.
   RecordTakenChoice(scriptState.currentLine - 1, row);
   scriptState.currentLine = line;
   choicePending = 0;
+  return true;
 }
+
+void ChoicePressTakenElsewhere() { choiceButtonUpSeen = false; }
 
 void CancelChoice() {
   choicePending = 0;

@@ -50,8 +50,12 @@ int PollChoiceClick();
 void ArmChoiceDisplay();
 // The story loop's step while choicePending: a clicked row moves currentLine
 // to its label; a row whose label is missing is reported and the rows stay
-// for another pick.
-void HandleChoicePoll();
+// for another pick. True when a row took the press.
+bool HandleChoicePoll();
+// The present press belongs to another control (a window button, which at
+// 960 x 540 lies over the third row): the rows take no part of it, and only a
+// press that begins after it has been let go can pick one.
+void ChoicePressTakenElsewhere();
 // The choice is no longer asked (the story was left, or starts or goes on
 // elsewhere): nothing pending, the display disarmed and its rows emptied.
 // The stored choices stay until the next "@@select".

@@ -536,6 +536,7 @@ void DrawText(double x, double y, double sx, double sy, const char* text) {
 Scene RunConfigScreen() {
   const Scene exitScene = returnScene;
   bool systemShown = false;
+  bool leftWasDown = true;   // a press held as the screen opens began before it
   configLeave = false;
   LoadConfigScreenImages();
   inputLock = true;
@@ -557,7 +558,10 @@ Scene RunConfigScreen() {
     GetMousePosition(&screenMouseX, &screenMouseY);
     GetAllKeyStates(screenKeys);
     UpdateScreenSystemCursor(screenMouseY, &systemShown);
-    HandleSliderDrag();
+    // The slider moves only under a press that began on its track.
+    const bool leftDown = LeftDown();
+    if (slider.dragging || !leftDown || !leftWasDown) HandleSliderDrag();
+    leftWasDown = leftDown;
     if (inputLock) {
       if (screenKeys[kit::kKeyEnter] == 0 && !LeftDown()) {
         inputLock = false;
@@ -763,16 +767,18 @@ void ReleaseConfigScreenImages() {
 }
 
 void HandleConfigScreenInput() {
-  if (Hit(730, 952, 1680, 1027)) {
+  if (Hit(730, 952, 1680, 1027))
     HandleTabRow();
-    return;
-  }
-  if (configTab == 1)
+  else if (configTab == 1)
     HandleGraphicsTab();
   else if (configTab == 2)
     HandleTextTab();
   else
     Elsewhere();
+  // A control acts only on a press that begins on it: a press that nothing
+  // took (a gap, a control that does nothing as things stand) holds the
+  // input until it is let go, and acts on nothing it is moved onto.
+  if (LeftDown() && !inputLock && !configLeave) Accepted();
 }
 
 void UpdateConfigHover() {

@@ -428,8 +428,9 @@ void HandleSaveScreenInput() {
     hoverResetPending = true;
     return;
   }
-  if (const int n = PageButtonUnderPointer(); n != 0) {
-    if (n == slotPageNumber) return;
+  // The button of the page shown takes nothing: a press there is held below
+  // like one outside every control, so that it acts on nothing it is moved onto.
+  if (const int n = PageButtonUnderPointer(); n != 0 && n != slotPageNumber) {
     if (press) {
       ChangePage(n);
       lastInputTime = Now();
@@ -460,6 +461,9 @@ void HandleLoadScreenInput() {
       slotBarShown[k - 1] = slotBarImages[kOver];
       hoveredControl = k;
       hoverResetPending = true;
+      // An empty place takes no press, and the press acts on nothing it is
+      // moved onto until it is let go.
+      if (left) inputLock = true;
     }
     return;
   }
@@ -475,8 +479,9 @@ void HandleLoadScreenInput() {
     hoverResetPending = true;
     return;
   }
-  if (const int n = PageButtonUnderPointer(); n != 0) {
-    if (n == slotPageNumber) return;
+  // The button of the page shown takes nothing: a press there is held below
+  // like one outside every control, so that it acts on nothing it is moved onto.
+  if (const int n = PageButtonUnderPointer(); n != 0 && n != slotPageNumber) {
     if (press) {
       ChangePage(n);
       inputLock = true;

@@ -259,8 +259,14 @@ void HandleKeyCommands(bool atPressed) {
 bool RunStoryFrame() {
   UpdateMouseCursor();
 
-  if (!windowHidden && !centreMode && HandleWindowButtons() == 1) {
-    lastInputTime = GetMillisecondCounter();
+  if (!windowHidden && !centreMode) {
+    if (HandleWindowButtons() == 1) lastInputTime = GetMillisecondCounter();
+    // One press acts on one control: a press on a button is the button's
+    // (at 960 x 540 they lie over the third choice row), also while the latch
+    // keeps it from acting, and stays so until it is let go.
+    if ((GetMouseButtons() & 1) != 0 && WindowButtonAt(mouseX, mouseY) != kButtonNone) {
+      ChoicePressTakenElsewhere();
+    }
   }
 
   const bool inactive = IsWindowedAndInactive();
@@ -274,7 +280,8 @@ bool RunStoryFrame() {
 
   if (!inactive) HandleKeyCommands(atPressed);
 
-  if (choicePending) HandleChoicePoll();
+  // A press that picked a row is the row's: moved onto a button, it does not act there.
+  if (choicePending && HandleChoicePoll()) ButtonPressTakenElsewhere();
 
   if (textComplete && autoMode && GetMillisecondCounter() - completeTime > 2000) {
     if (!IsMouseInGuardBox(mouseX, mouseY) && !scriptWait) waitForClick = 0;

@@ -18,6 +18,7 @@ GraphHandle windowButtonImages[8][4][4] = {};
 GraphHandle shownButtonImage[8] = {};
 int hoveredButton = 0;
 bool buttonHovered = false;
+bool buttonPressTakenElsewhere = false;
 bool windowButtonImagesLoaded = false;
 
 // The values of the definitions above.
@@ -26,6 +27,7 @@ void ResetWindowButtonState() {
   std::memset(shownButtonImage, 0, sizeof shownButtonImage);
   hoveredButton = 0;
   buttonHovered = false;
+  buttonPressTakenElsewhere = false;
   windowButtonImagesLoaded = false;
 }
 
@@ -172,13 +174,19 @@ void LoadWindowButtonImages() {
   ShowWindowButton(kButtonReturn, kButtonOff);
 }
 
+int WindowButtonAt(int x, int y) { return HitButton(x, y); }
+
+void ButtonPressTakenElsewhere() { buttonPressTakenElsewhere = true; }
+
 int HandleWindowButtons() {
+  const bool left = (GetMouseButtons() & 1) != 0;
+  if (!left) buttonPressTakenElsewhere = false;
   const int button = HitButton(mouseX, mouseY);
   if (button == kButtonNone) return 0;
   buttonHovered = true;
   hoveredButton = button;
 
-  const bool click = (GetMouseButtons() & 1) != 0 && !inputLock;
+  const bool click = left && !inputLock && !buttonPressTakenElsewhere;
   if (!click) {
     const bool keepsOn = (button == kButtonAuto && autoMode) || (button == kButtonSkip && skipping);
     if (!keepsOn) ShowWindowButton(button, kButtonOver);

@@ -29,6 +29,9 @@ extern GraphHandle windowButtonImages[8][4][4];
 extern GraphHandle shownButtonImage[8];
 extern int hoveredButton;        // 0 or 1..7
 extern bool buttonHovered;
+// The present press of the left button was taken by a choice row: the
+// buttons only show it as hover until it has been let go.
+extern bool buttonPressTakenElsewhere;
 // The 88 images have been loaded (the first LoadWindowButtonImages).
 extern bool windowButtonImagesLoaded;
 
@@ -40,8 +43,12 @@ extern const ButtonRect kWindowButtonRects[8];
 
 // Loads the 88 images on the first call; sets the shown images on every call.
 void LoadWindowButtonImages();
+// The button under (x, y) in window pixels, or kButtonNone.
+int WindowButtonAt(int x, int y);
 // Hit test and click; 1 when a click was taken.
 int HandleWindowButtons();
+// A choice row took the present press (see buttonPressTakenElsewhere).
+void ButtonPressTakenElsewhere();
 // After the flip: the hovered button back to its resting image.
 void ResetButtonHover();
 // Shows a state image of the current viewpoint's set on a button.

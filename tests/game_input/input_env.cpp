@@ -162,6 +162,7 @@ void ResetStory() {
   viewpoint = 0;
   hoveredButton = 0;
   buttonHovered = false;
+  buttonPressTakenElsewhere = false;
   LoadWindowButtonImages();
   if (backlogHead != nullptr) ClearBacklog(backlogHead);
   backlogWriteIndex = 0;

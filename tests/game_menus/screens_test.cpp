@@ -1,13 +1,16 @@
 // The modal screens driven frame by frame: save and load screens, settings,
 // route selection, music room and gallery.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "backlog.h"
+#include "choices.h"
 #include "config_screen.h"
 #include "gallery.h"
 #include "kit/kit.h"
+#include "load_game.h"
 #include "main_loop.h"
 #include "menu_env.h"
 #include "message_window.h"
@@ -55,6 +58,49 @@ std::function<void(Frame&)> RightClick() {
     f.SetMouse(5, 5);
     f.SetButtons(2);
   };
+}
+
+using Point = std::pair<int, int>;   // base coordinates
+
+// Runs a screen (`run`) through the clicks `before`, then one ordinary click,
+// held 150 ms, that begins at `from` and is moved onto `to` half-way
+// through; Esc follows 5 frames after it is let go. `opened` runs in the
+// screen's first frame. True when the screen closed before the Esc.
+bool PressMovedOnto(const std::vector<Point>& before, Point from, Point to,
+                    const std::function<void()>& run, const std::function<void()>& opened = {}) {
+  constexpr int kHoldMs = 150;
+  int frames = 0, pressedAt = -1, releasedFrame = -1;
+  bool escSent = false;
+  const auto move = [](Frame& f, Point base) {
+    auto [x, y] = At(base.first, base.second);
+    f.SetMouse(x, y);
+  };
+  const int pressFrame = 2 + 10 * static_cast<int>(before.size());
+  WithFrames(
+      [&](Frame& f) {
+        const int n = frames++;
+        if (n == 0 && opened) opened();
+        if (n >= 2 && n < pressFrame && (n - 2) % 10 == 0) {
+          auto [x, y] = At(before[(n - 2) / 10].first, before[(n - 2) / 10].second);
+          f.Click(x, y);
+        } else if (n == pressFrame) {
+          move(f, from);
+          f.SetButtons(1);
+          pressedAt = f.nowMs;
+        } else if (pressedAt >= 0 && releasedFrame < 0) {
+          if (f.nowMs - pressedAt >= kHoldMs / 2) move(f, to);
+          if (f.nowMs - pressedAt >= kHoldMs) {
+            f.SetButtons(0);
+            releasedFrame = n;
+          }
+        } else if (releasedFrame >= 0 && n == releasedFrame + 5) {
+          f.Tap(kit::kKeyEscape);
+          escSent = true;
+        }
+      },
+      run);
+  EXPECT_GE(pressedAt, 0);
+  return !escSent;
 }
 
 class ScreensTest : public MenuTest {};
@@ -127,6 +173,62 @@ TEST_F(ScreensTest, TheClickThatLoadsASlotLeavesItsMessageShown) {
     EXPECT_EQ(scriptState.currentLine, 4) << from;
     EXPECT_STREQ(windowLines[0], "restored") << from;
     EXPECT_EQ(waitForClick, 1) << from;
+  }
+}
+
+// The save and load screens: a place, a page button or the exit button acts
+// only on a press that begins on it. A press begun where nothing acts (an
+// empty place of the load screen, the button of the page shown), then moved
+// onto a control and let go there, does nothing.
+TEST_F(ScreensTest, SaveAndLoadScreensActOnlyOnAPressThatBeginsOnTheControl) {
+  const Point emptyPlace{500, 200}, place2{500, 360}, pageShown{140, 1024}, page2{322, 1007},
+      exitButton{960, 1060};
+  const auto saved = [](Scene, bool) {
+    return Dir().QueryInt("SELECT line FROM t_save WHERE id = 2") != 0;
+  };
+  const auto loaded = [](Scene result, bool) { return result == kSceneStory && loadTarget == 1; };
+  const auto onPage2 = [](Scene, bool) { return slotPageNumber == 2; };
+  const auto left = [](Scene result, bool closed) { return closed && result == kSceneTitle; };
+  struct Case {
+    const char* name;
+    Scene screen;
+    Point from, to;
+    std::function<bool(Scene result, bool closedByThePress)> acted;
+    bool acts;
+  } cases[] = {
+      {"save: place 2", kSceneSave, place2, place2, saved, true},
+      {"save: place 2, begun on the page shown", kSceneSave, pageShown, place2, saved, false},
+      {"save: page 2", kSceneSave, page2, page2, onPage2, true},
+      {"save: page 2, begun on the page shown", kSceneSave, pageShown, page2, onPage2, false},
+      {"load: place 2", kSceneLoad, place2, place2, loaded, true},
+      {"load: place 2, begun on an empty place", kSceneLoad, emptyPlace, place2, loaded, false},
+      {"load: place 2, begun on the page shown", kSceneLoad, pageShown, place2, loaded, false},
+      {"load: page 2, begun on an empty place", kSceneLoad, emptyPlace, page2, onPage2, false},
+      {"load: exit", kSceneLoad, exitButton, exitButton, left, true},
+      {"load: exit, begun on an empty place", kSceneLoad, emptyPlace, exitButton, left, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+    scriptState.currentLine = 3;
+    if (c.screen == kSceneLoad) {
+      ASSERT_TRUE(
+          Dir().Exec("UPDATE t_save SET line = 3, scriptName = './script/maf.rvk5' WHERE id = 2"));
+    }
+    returnScene = kSceneTitle;
+    currentScene = c.screen;
+    Scene result = -1;
+    const bool closed = PressMovedOnto({}, c.from, c.to, [&] {
+      if (c.screen == kSceneSave) {
+        RunSaveScreen();
+        result = currentScene;
+      } else {
+        result = RunLoadScreen();
+      }
+    });
+    EXPECT_EQ(c.acted(result, closed), c.acts);
+    ReleaseSaveLoadScreenImages();
   }
 }
 
@@ -396,6 +498,95 @@ TEST_F(ScreensTest, SettingsPressActsOnceHoweverLongItIsHeld) {
   }
 }
 
+// A control of the settings screen acts only on a press that begins on it:
+// a press begun where nothing acts (a gap of the tab row, a control that
+// does nothing as things stand) or on another control, then moved onto it
+// and let go there, does nothing; the same press begun on it acts, once.
+TEST_F(ScreensTest, SettingsControlsActOnlyOnAPressThatBeginsOnThem) {
+  const Point textTab{1082, 990}, fontField{380, 843}, tabGap{960, 990}, sizeInForce{234, 218},
+      graphicsTab{837, 990}, skipOn{234, 268}, sliderTrack{611, 1000};
+  const std::vector<Point> toTextTab{textTab}, toFontList{textTab, fontField};
+  struct Target {
+    const char* name;
+    std::vector<Point> before;   // clicks first
+    Point at;
+    // After the screen has closed (Esc after the press, unless the press closed it).
+    std::function<bool(Scene result, bool closedByThePress)> acted;
+  };
+  const auto closedTo = [](Scene scene) {
+    return [scene](Scene result, bool closed) { return closed && result == scene; };
+  };
+  const auto holds = [](std::function<bool()> value) {
+    return [value](Scene, bool) { return value(); };
+  };
+  const std::vector<Target> targets = {
+      {"Return to title", {}, {1327, 990}, closedTo(kSceneTitle)},
+      {"Game end", {}, {1572, 990}, closedTo(kSceneQuit)},
+      {"Exit", {}, {960, 1060}, closedTo(kSceneStory)},
+      {"Text tab", {}, textTab, holds([] { return configTab == 2; })},
+      {"Graphics tab", toTextTab, graphicsTab, holds([] { return configTab == 1; })},
+      {"window 960 x 540", {}, {504, 218}, holds([] { return windowSizeSetting == 2; })},
+      {"full screen", {}, {773, 218}, holds([] { return windowSizeSetting == 3; })},
+      {"cursor design on", {}, {234, 383}, holds([] { return customCursorOn; })},
+      {"auto-hide on", {}, {234, 545}, holds([] { return cursorAutoHide; })},
+      {"BGM mute", {}, {1002, 314}, holds([] { return bgmLevel == 0; })},
+      {"BGM cell 7", {}, {1029 + 78 * 6 + 36, 313}, holds([] { return bgmLevel == 7; })},
+      {"Init", {}, {1411, 865}, holds([] { return messageSpeed == 3; })},
+      {"skip on", toTextTab, skipOn, holds([] { return skipReadOnly; })},
+      {"speed 3", toTextTab, {604, 461}, holds([] { return messageSpeed == 3; })},
+      {"opacity cell 2", toTextTab, {117 + 78 + 36, 638},
+       holds([] { return windowOpacityLevel == 2; })},
+      {"font field", toTextTab, fontField, holds([] { return fontListOpen; })},
+      {"font list row 2", toFontList, {300, 843 + 72},
+       holds([] { return std::string(fontName) == "Face B"; })},
+      {"slider", toFontList, sliderTrack, holds([] { return slider.position == 1; })},
+  };
+  const auto target = [&](const std::string& name) {
+    for (const Target& t : targets)
+      if (name == t.name) return &t;
+    ADD_FAILURE() << name;
+    return &targets[0];
+  };
+  struct Case {
+    std::string name;
+    const Target* target;
+    Point from;
+    bool acts;
+  };
+  std::vector<Case> cases;
+  for (const Target& t : targets) {
+    cases.push_back({std::string(t.name) + ", begun on it", &t, t.at, true});
+    cases.push_back({std::string(t.name) + ", begun in a gap of the tab row", &t, tabGap, false});
+  }
+  cases.push_back(
+      {"Game end, begun on the window size in force", target("Game end"), sizeInForce, false});
+  cases.push_back(
+      {"Return to title, begun on the tab shown", target("Return to title"), graphicsTab, false});
+  cases.push_back({"slider, begun on the skip button", target("slider"), skipOn, false});
+  cases.push_back(
+      {"font list row 2, begun on the slider", target("font list row 2"), sliderTrack, false});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    returnScene = kSceneStory;
+    currentScene = kSceneConfig;
+    const auto sixFaces = [] {   // four list positions, the first three faces shown
+      for (int i = 0; i < 6; ++i)
+        CopyBounded(fontList[i], (std::string("Face ") + char('A' + i)).c_str());
+      fontListCount = 6;
+      fontListPositions = slider.divisions = slider.position = 4;
+      slider.thumbHeight = 216 / 4;
+      slider.thumbY = 1023 - slider.thumbHeight * 4;
+    };
+    Scene result = -1;
+    const bool closed = PressMovedOnto(c.target->before, c.from, c.target->at,
+                                       [&] { result = RunConfigScreen(); }, sixFaces);
+    EXPECT_EQ(c.target->acted(result, closed), c.acts);
+    ReleaseConfigScreenImages();
+  }
+}
+
 TEST_F(ScreensTest, SettingsClosingsThatStoreNothing) {
   struct Case {
     const char* name;
@@ -569,6 +760,128 @@ TEST_F(ScreensTest, AnEscThatClosesAScreenDoesNotEndTheStoryAfterIt) {
     EXPECT_EQ(outcome, kFrameEndProgram) << screen;
     EXPECT_TRUE(endedBySecondPress) << screen;
     EXPECT_EQ(currentScene, kSceneStory) << screen;
+  }
+}
+
+// One press acts on one control. At 960 x 540 the window's buttons lie over
+// the third choice row (the rows are laid out unscaled, y 400 to 500; the
+// buttons at y 422 to 498): a press that begins on a button is the button's
+// for as long as it is held, and one that begins on a row is the row's. At
+// 1280 x 720 and 1920 x 1080 the buttons lie below the rows and every case
+// comes out the same.
+TEST_F(ScreensTest, APressOnAWindowButtonOverAChoiceRowActsOnTheButtonOnly) {
+  ASSERT_TRUE(Dir().WriteScriptUtf8(
+      "script/rows.rvk5", {"@@message,ask", "@@select,One@@one,Two@@two,Three@@three",
+                           "@@label one", "@@message,one", "@@label two", "@@message,two",
+                           "@@label three", "@@message,three"}));
+  constexpr int kSelectLine = 1;
+  using Point = std::pair<int, int>;   // window pixels
+  const auto button = [](int baseX, int baseY) { return [=] { return At(baseX, baseY); }; };
+  const auto window = [](int x, int y) { return [=] { return Point{x, y}; }; };
+  const auto save = button(1553, 864);
+  struct Case {
+    const char* name;
+    std::function<Point()> press;
+    std::function<Point()> slideTo;   // where the held press moves after two frames
+    bool locked;                      // the latch still holds from a click just before
+    Scene scene;                      // after the press
+    std::function<bool()> buttonActed;
+    bool rowPicked;
+  };
+  const auto none = [] { return true; };
+  const Case cases[] = {
+      {"Save", save, nullptr, false, kSceneSave, none, false},
+      {"Load", button(1553, 920), nullptr, false, kSceneLoad, none, false},
+      {"Auto", button(1553, 976), nullptr, false, kSceneStory, [] { return autoMode; }, false},
+      {"Skip", button(1784, 864), nullptr, false, kSceneStory, [] { return skipping; }, false},
+      {"Config", button(1784, 920), nullptr, false, kSceneConfig, none, false},
+      {"Log", button(1734, 976), nullptr, false, kSceneBacklog, [] { return backlogOpen; }, false},
+      {"Return", button(1833, 976), nullptr, false, kSceneTitle, [] { return storyStopped; }, false},
+      {"Auto, then slid onto row 3 beside it", button(1553, 976), window(400, 450), false,
+       kSceneStory, [] { return autoMode; }, false},
+      {"Save while the latch holds", save, nullptr, true, kSceneStory, none, false},
+      {"row 3 beside the buttons", window(400, 450), nullptr, false, kSceneStory, none, true},
+      {"row 3, then slid onto Save", window(700, 450), save, false, kSceneStory, none, true},
+  };
+  const auto frame = [](Point at, int buttons) {
+    kit::test::SetFrameHook([at, buttons](Frame& f) {
+      f.SetMouse(at.first, at.second);
+      f.SetButtons(buttons);
+      f.SetWindowActive(true);
+    });
+    EXPECT_EQ(RunSceneFrame(), kFrameContinue);
+    kit::test::SetFrameHook(nullptr);
+  };
+  const auto inStory = [] { return currentScene == kSceneStory || currentScene == kSceneBacklog; };
+  const Point aside{100, 150};   // on no row, no button, outside the guard box
+  for (auto [width, height] : {Point{960, 540}, Point{1280, 720}, Point{1920, 1080}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << ": " << c.name);
+      ResetAll();
+      SetScreenMode(width, height, 32, 60);
+      game_env::SetScreenScale(width, height);
+      fullScreen = width == 1920;
+      windowSizeSetting = width == 960 ? 2 : width == 1280 ? 1 : 3;
+      ASSERT_EQ(LoadScript("./script/rows.rvk5", &scriptState), 0);
+      lastInputTime = 0;
+      kit::test::AdvanceClock(1000);   // long after the last input
+      // The message, a click that ends it, then the three rows.
+      for (int i = 0; i < 100 && !(waitForClick == 1 && textComplete); ++i) frame(aside, 0);
+      for (int i = 0; i < 3; ++i) frame(aside, 1);
+      for (int i = 0; i < 100 && (choicePending == 0 || inputLock); ++i) frame(aside, 0);
+      ASSERT_EQ(choicePending, 1);
+      ASSERT_EQ(choiceRowCount, 3);
+      ASSERT_EQ(scriptState.currentLine, kSelectLine + 1);
+      ASSERT_EQ(takenChoices.count, 0);
+      if (c.locked) {
+        inputLock = true;
+        lastInputTime = kit::test::Now();
+      }
+
+      // An ordinary click: held about 150 ms, then let go.
+      const int pressedAt = kit::test::Now();
+      Point at = c.press();
+      for (int i = 0; inStory() && kit::test::Now() - pressedAt < 150; ++i) {
+        if (i == 2 && c.slideTo) at = c.slideTo();
+        frame(at, 1);
+      }
+      for (int i = 0; i < 10 && inStory(); ++i) frame(at, 0);
+
+      EXPECT_EQ(currentScene, c.scene);
+      EXPECT_TRUE(c.buttonActed());
+      EXPECT_EQ(takenChoices.count, c.rowPicked ? 1 : 0);
+      EXPECT_EQ(choicePending, c.rowPicked ? 0 : 1);
+      if (c.rowPicked) {
+        EXPECT_EQ(takenChoices.rows[0].row, 3);
+        EXPECT_STREQ(windowLines[0], "three");
+      } else {
+        EXPECT_EQ(scriptState.currentLine, kSelectLine + 1);
+      }
+      if (currentScene == kSceneBacklog) frame(aside, 2);   // closed by a right click
+      if (c.scene != kSceneSave) continue;
+
+      // The save screen: place 1 (slot 1), then a right click back to the
+      // story, which still asks the choice.
+      int screenFrame = 0;
+      WithFrames(
+          [&](Frame& f) {
+            ++screenFrame;
+            if (screenFrame == 3) f.SetButtons(0);   // the press on Save let go
+            if (screenFrame == 10) ClickAt(500, 200)(f);
+            if (screenFrame == 20) f.SetButtons(2);
+          },
+          [] { RunSceneFrame(); });
+      frame(aside, 0);
+      EXPECT_EQ(currentScene, kSceneStory);
+      EXPECT_EQ(choicePending, 1);
+      EXPECT_EQ(Dir().QueryInt("SELECT line FROM t_save WHERE id = 1"), kSelectLine);
+      ResetGlobals();
+      LoadGameFromSlot(&scriptState, 1);
+      EXPECT_EQ(choicePending, 1);
+      EXPECT_EQ(choiceDisplayArmed, 1);
+      EXPECT_EQ(scriptState.currentLine, kSelectLine + 1);
+      EXPECT_STREQ(windowLines[0], "ask");
+    }
   }
 }
 
