@@ -604,6 +604,13 @@ void Put(std::ostream& out, const BattleState& b) {
   MEMBER(BattleState, b, zoomWinOn); MEMBER(BattleState, b, alertOn); MEMBER(BattleState, b, radarEnemyOn);
   MEMBER(BattleState, b, bootAngle);
 }
+void Put(std::ostream& out, const CockpitSteps& c) {
+  out << "{ ";
+  MEMBER(CockpitSteps, c, width); MEMBER(CockpitSteps, c, height); MEMBER(CockpitSteps, c, holeX);
+  MEMBER(CockpitSteps, c, holeY); MEMBER(CockpitSteps, c, frame); MEMBER(CockpitSteps, c, panel);
+  MEMBER(CockpitSteps, c, mode);
+  out << "} ";
+}
 void Put(std::ostream& out, const TriStateImages& t) {
   out << "{ ";
   MEMBER_HANDLE(TriStateImages, t, off); MEMBER_HANDLE(TriStateImages, t, on); MEMBER_HANDLE(TriStateImages, t, over);
@@ -710,7 +717,7 @@ std::string GameState() {
   PUT_HANDLE(logCloseOffImage); PUT_HANDLE(logCloseOnImage); PUT_HANDLE(logCloseShownImage);
   PUT(messageImagesLoaded);
   PUT_HANDLES(windowButtonImages); PUT_HANDLES(shownButtonImage); PUT(hoveredButton); PUT(buttonHovered);
-  PUT(windowButtonImagesLoaded);
+  PUT(windowButtonImagesLoaded); PUT(buttonPressTakenElsewhere);
   PUT(KeysDown{keyStates}); PUT(inputLock); PUT(lastInputTime); PUT(skipping); PUT(skipLatch); PUT(autoMode);
   PUT(waitForClick); PUT(nameKeyActed); PUT(autoKeyActed); PUT(mouseX); PUT(mouseY); PUT(cursorVisible);
   PUT(systemCursorShown); PUT(lastMouseX); PUT(lastMouseY); PUT(lastMouseMoveTime); PUT(nameKeyTime);
@@ -728,7 +735,7 @@ std::string GameState() {
   PUT(bloodColour); PUT(runFrame); PUT(runSwitchTime); PUT_HANDLE(pastFilterImage); PUT_HANDLES(runLinesImages);
   PUT_HANDLE(bloodImage); PUT_HANDLE(blueFilterImage); PUT(cgLayers); PUT(cgCurrentLayer); PUT(cgOverlayOn);
   // The cockpit.
-  PUT(battleState); PUT(armourHudOn); PUT(alertStep); PUT(hudImagesPending); PUT_HANDLE(blackFilterImage);
+  PUT(battleState); PUT(cockpitSteps); PUT(armourHudOn); PUT(alertStep); PUT(hudImagesPending); PUT_HANDLE(blackFilterImage);
   PUT_HANDLE(cutInAltImage); PUT(shotsLeft); PUT(shotPaused); PUT(shotPauseStart); PUT(shotWaits);
   PUT_HANDLE(shotSound); PUT(flashColour); PUT(zoomPicturePending);
   // The backlog.
