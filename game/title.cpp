@@ -215,11 +215,13 @@ Scene EndFromTitle() {
 Scene LeaveTitle(TitleRun& run) {
   // Start and the resume run the story afresh: a choice left shown when the
   // story was left is not pending (a resume that replays it asks it again),
-  // and a music fade left by the story's end does not go on in it (the
-  // resume's own lines start the fade they hold again).
+  // and the speaker, the remembered background and the music of the story
+  // left (its fade included) do not go on in it: the resume's replayed lines
+  // set again what they hold, from the script's start.
   if (currentScene == kSceneStory) {
     CancelChoice();
-    EndBgmFade();
+    StartInterpreterAfresh();
+    ForgetStoryMusic();
   }
   bool resumed = false;
   if (storyStopped) {
@@ -240,8 +242,6 @@ Scene LeaveTitle(TitleRun& run) {
   SetBlendMode(0, 0);
   // A resume goes on with the script it replayed; otherwise the story starts.
   if (currentScene == kSceneStory && !resumed) {
-    StartInterpreterAfresh();
-    ForgetStoryMusic();
     LoadScript("./script/maf.rvk5", &scriptState);
   }
   return currentScene;

@@ -233,9 +233,10 @@ int DifferingPixels(const kit::test::Picture& a, const kit::test::Picture& b) {
 // recorded past that "@@nescript", and one case leaves it in the centre
 // mode, with the background remembered. Start after it shows the first
 // message (which would bring a remembered background back) as a fresh
-// program's first story does.
+// program's first story does; so does '@' on the title after "@@end", back
+// to a quick return an earlier run recorded at that first message.
 TEST(StoryEnd, StartAfterAStoryWasLeftShowsWhatAFreshStartShows) {
-  enum Leave { kFresh, kMissingScript, kEnd, kAtSign, kResume };
+  enum Leave { kFresh, kMissingScript, kEnd, kAtSign, kResume, kEndThenResume };
   struct Case {
     const char* name;
     Leave leave;
@@ -252,6 +253,7 @@ TEST(StoryEnd, StartAfterAStoryWasLeftShowsWhatAFreshStartShows) {
       {"'@'", kAtSign, false, false},
       {"'@', named", kAtSign, true, false},
       {"a missing script, reached by the resume", kResume, true, false},
+      {"the end, named, then '@' to an earlier run's place", kEndThenResume, true, false},
   };
   FirstMessage fresh;
   for (const Case& c : cases) {
@@ -264,13 +266,16 @@ TEST(StoryEnd, StartAfterAStoryWasLeftShowsWhatAFreshStartShows) {
       route.insert(route.end(), {"@@back,./back/hangar.jpg", "@@message,centre$emp$emp,center"});
     }
     route.insert(route.end(), {std::string("@@bgm,") + kMusic, "@@message,two$emp$emp",
-                               c.leave == kEnd ? "@@end" : "@@nescript,./script/missing.rvk5",
+                               c.leave == kEnd || c.leave == kEndThenResume
+                                   ? "@@end"
+                                   : "@@nescript,./script/missing.rvk5",
                                "@@message,three$emp$emp"});
     ASSERT_TRUE(MakeRouteDir(dir, route));
-    if (c.leave == kResume) {
-      // A quick return recorded at line 7, past the switch on line 6.
+    if (c.leave == kResume || c.leave == kEndThenResume) {
+      // A quick return recorded at line 7, past the switch on line 6; or at
+      // the first message, line 0.
       std::string record(2712, '\0');
-      record[0] = 7;
+      record[0] = c.leave == kResume ? 7 : 0;
       record.replace(4, 17, "./script/maf.rvk5");
       ASSERT_TRUE(dir.WriteFile("save/save00.dat", record));
     }
@@ -281,7 +286,8 @@ TEST(StoryEnd, StartAfterAStoryWasLeftShowsWhatAFreshStartShows) {
     second.scenes = PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
       if (currentScene == kSceneTitle) {
         if (left && sceneFrames == 5) second.musicUnderTitle = GetSoundHandlePlayState(bgmHandle);
-        if (c.leave == kResume && !resumeAsked && sceneFrames == 8) {
+        const bool resumeHere = c.leave == kResume || (c.leave == kEndThenResume && left);
+        if (resumeHere && !resumeAsked && sceneFrames == 8) {
           f.Tap(kit::kKeyAt, 0);
           resumeAsked = true;
         } else if (sceneFrames % 50 == 8) {
