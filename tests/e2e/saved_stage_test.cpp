@@ -36,12 +36,14 @@ using kit::test::Picture;
 
 constexpr int kSaveButtonX = 1030, kSaveButtonY = 575, kLoadButtonY = 613;   // the window's buttons
 constexpr int kSaveExitX = 640, kSaveExitY = 710;                           // the save screen's exit
+constexpr int kStageRows = 500;                                              // above the message window
 
 // "./back/room.png" is split into a left and a right half; the sprites are
 // 300 x 300 (base units), "./chara/tall.png" 300 x 1400.
 constexpr std::uint32_t kLeft = 0xFF402010, kRight = 0xFF103060;
 constexpr std::uint32_t kFaceA = 0xFFC04040, kFaceB = 0xFF40C040;
 constexpr std::uint32_t kZoomPicture = 0xFFA0A000;   // "./06/zoom.png"
+constexpr std::uint32_t kCgA = 0xFF802080, kCgB = 0xFF208080, kCgC = 0xFF808020;   // "@@cg,a,1" .. "@@cg,c,1"
 
 game_fixture::Setup AtTextSpeed3() {
   game_fixture::Setup setup;
@@ -55,6 +57,9 @@ void WritePictures(game_fixture::GameDir& dir) {
   ASSERT_TRUE(dir.WritePicture("chara/b.png", 300, 300, kFaceB));
   ASSERT_TRUE(dir.WritePicture("chara/tall.png", 300, 1400, kFaceA));
   ASSERT_TRUE(dir.WritePicture("06/zoom.png", 8, 8, kZoomPicture));
+  ASSERT_TRUE(dir.WritePicture("08/a1.png", 64, 36, kCgA));
+  ASSERT_TRUE(dir.WritePicture("08/b1.png", 64, 36, kCgB));
+  ASSERT_TRUE(dir.WritePicture("08/c1.png", 64, 36, kCgC));
 }
 
 // What the screen showed along one run (each picture the last frame
@@ -248,6 +253,48 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
   }
 }
 
+// CGs in a row, the story saved right after them: the newest CG shows in
+// play, after a load of that slot, and after '@' twice following the load
+// (whose replay runs the "@@cg" lines with no frame between them).
+TEST(SavedStage, CgsInARowShowTheNewestAfterALoadAndAfterAtSignTwice) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cgs;
+    std::uint32_t shown;
+  };
+  const Case cases[] = {
+      {"two", {"@@cg,a,1", "@@cg,b,1"}, kCgB},
+      {"three", {"@@cg,a,1", "@@cg,b,1", "@@cg,c,1"}, kCgC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_saved_cg", AtTextSpeed3());
+    WritePictures(dir);
+    std::vector<std::string> lines = {"@@back,./back/room.png"};
+    lines.insert(lines.end(), c.cgs.begin(), c.cgs.end());
+    for (const char* more : {"@@message,one", "@@message,two", "@@end"}) lines.push_back(more);
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", lines));
+    Plan plan;
+    plan.effectLine = static_cast<int>(c.cgs.size());   // the last "@@cg"
+    plan.readyToSave = [] { return true; };
+    plan.settleFrames = 90;                              // a CG fades in over 51 frames
+    plan.shown = [] { return true; };
+
+    const Seen first = PlayRun(dir, plan, true);
+    ASSERT_EQ(first.scenes, kFirstRunScenes);
+    ASSERT_FALSE(first.settled.pixels.empty());
+    EXPECT_EQ(first.settled.At(300, 200), c.shown) << "in play: " << std::hex << first.settled.At(300, 200);
+    const Seen later = PlayRun(dir, plan, false);
+    EXPECT_EQ(later.scenes, kLaterRunScenes);
+    for (const Seen* run : {&first, &later}) {
+      const char* which = run == &first ? "same run" : "later run";
+      EXPECT_EQ(DifferingPixels(run->afterLoad, first.settled, 0, 0, 1280, kStageRows), 0) << which;
+      EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
+          << which << ", '@' twice";
+    }
+  }
+}
+
 // The cockpit's zoom window shows, after a load and after '@' twice, what it
 // showed at the save: the stage region it captured, or the picture named
 // after a captured region.
@@ -336,9 +383,12 @@ TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
       {"all leave, then a sprite",
        {"@@chara,600,100,7,7,./chara/a.png", "@@alldel", "@@chara,600,100,8,8,./chara/b.png"}, 500, 166,
        kFaceB},
+      {"two CGs", {"@@cg,a,1", "@@cg,b,1"}, 300, 200, kCgB},
+      {"three CGs", {"@@cg,a,1", "@@cg,b,1", "@@cg,c,1"}, 300, 200, kCgC},
+      {"a CG, then one whose picture is missing", {"@@cg,a,1", "@@cg,none,1"}, 300, 200, 0xFF000000},
+      {"a CG twice", {"@@cg,a,1", "@@cg,a,1"}, 300, 200, kCgA},
   };
   constexpr int kSettleFrames = 150;
-  constexpr int kStageRows = 500;   // above the message window
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game_fixture::GameDir dir("e2e_resumed_stage", AtTextSpeed3());
