@@ -71,6 +71,9 @@ struct Seen {
   Picture afterLoad;
   Picture afterResume;
   bool heldAfterLoad = false;   // the plan's image id registered after the load
+  // Story frames from the load up to the look whose stage differs from the
+  // settled one (counted when the plan asks for it).
+  int changedAfterLoad = 0;
 };
 
 struct Plan {
@@ -79,11 +82,23 @@ struct Plan {
   int settleFrames;                   // story frames before a look at the screen
   std::function<bool()> shown;        // and what must hold for it
   int imageId = 0;                    // see Seen::heldAfterLoad
+  bool stillAfterLoad = false;        // see Seen::changedAfterLoad
 };
 
+// Pixels of [x1, x2) x [y1, y2) that differ between two frames; -1 when
+// either frame was never taken.
+int DifferingPixels(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
+  if (a.pixels.empty() || b.pixels.empty()) return -1;
+  int n = 0;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
 // The first run: Start, the story up to the save, the story's Load button,
-// '@' twice. A later run: the title's Load item, '@' twice.
-Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun) {
+// '@' twice. A later run: the title's Load item, '@' twice; `settled` is
+// then the first run's settled stage.
+Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun, const Picture* settled = nullptr) {
   enum Stage { kPlaying, kSaveClicked, kAfterSave, kLoadClicked, kAfterLoad, kOnTitle, kAfterResume };
   Seen seen;
   Stage stage = kPlaying;
@@ -140,6 +155,13 @@ Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun) {
         }
         return true;
       case kAfterLoad:
+        // The first story frame after the load is drawn in the frame that
+        // ran the load screen: the last one presented here from the first on.
+        if (plan.stillAfterLoad &&
+            DifferingPixels(kit::test::LastPresentedFrame(), settled != nullptr ? *settled : seen.settled, 0, 0,
+                            1280, kStageRows) != 0) {
+          ++seen.changedAfterLoad;
+        }
         if (look) {
           seen.afterLoad = kit::test::LastPresentedFrame();
           seen.heldAfterLoad = plan.imageId != 0 && FindCharaImage(plan.imageId) != nullptr;
@@ -157,16 +179,6 @@ Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun) {
     }
   });
   return seen;
-}
-
-// Pixels of [x1, x2) x [y1, y2) that differ between two frames; -1 when
-// either frame was never taken.
-int DifferingPixels(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
-  if (a.pixels.empty() || b.pixels.empty()) return -1;
-  int n = 0;
-  for (int y = y1; y < y2; ++y)
-    for (int x = x1; x < x2; ++x) n += a.At(x, y) != b.At(x, y);
-  return n;
 }
 
 // Whether two colours differ by at most a few units in each channel.
@@ -193,8 +205,9 @@ const std::vector<Scene> kFirstRunScenes = {kSceneTitle, kSceneStory, kSceneSave
 const std::vector<Scene> kLaterRunScenes = {kSceneTitle, kSceneLoad, kSceneStory, kSceneTitle, kSceneStory};
 
 // A sprite or the background saved while its effect runs loads as that
-// effect ends: the stage after the load (and after '@' twice following it)
-// is the one the story showed once the effect had ended after the save.
+// effect ends: every frame after the load (and the stage after '@' twice
+// following it) shows the stage the story showed once the effect had ended
+// after the save; nothing of the effect plays again.
 TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
   const std::string back = "@@back,./back/room.png";
   const std::string faceA = "@@chara,600,100,7,7,./chara/a.png";   // x 400..600, y 66..266 in pixels
@@ -221,7 +234,6 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
       {"blink", {back, faceA, "@@message,one", "@@blink,3,40"}, 1, kSpriteBlink, 10, 10, kLeft, 0},
       {"zoom", {back, faceA, "@@message,one", "@@zoom,11,2"}, 1, kSpriteZoom, 700, 300, kLeft, 0},
   };
-  constexpr int kStageRows = 500;   // above the message window
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game_fixture::GameDir dir("e2e_saved_stage", AtTextSpeed3());
@@ -235,16 +247,19 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
     plan.settleFrames = 90;
     plan.shown = [] { return true; };
     plan.imageId = c.goneImageId;
+    plan.stillAfterLoad = true;
 
     const Seen first = PlayRun(dir, plan, true);
     ASSERT_EQ(first.scenes, kFirstRunScenes);
     EXPECT_EQ(dir.QueryInt("SELECT mode FROM t_gvnode WHERE id = " + std::to_string(c.slot)), c.state);
     ASSERT_FALSE(first.settled.pixels.empty());
     EXPECT_EQ(first.settled.At(c.x, c.y), c.colour);
-    const Seen later = PlayRun(dir, plan, false);
+    const Seen later = PlayRun(dir, plan, false, &first.settled);
     EXPECT_EQ(later.scenes, kLaterRunScenes);
     for (const Seen* run : {&first, &later}) {
       const char* which = run == &first ? "same run" : "later run";
+      // No frame after the load plays what is left of the effect.
+      EXPECT_EQ(run->changedAfterLoad, 0) << which;
       EXPECT_EQ(DifferingPixels(run->afterLoad, first.settled, 0, 0, 1280, kStageRows), 0) << which;
       EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
           << which << ", '@' twice";
