@@ -372,9 +372,11 @@ TEST(SavedStage, TheZoomWindowShowsWhatItShowedAtTheSave) {
 // The stage after '@' twice is the one the story showed. The quick return
 // replays the route up to the message with no frame between its lines: a
 // line that gives the background another state right after "@@back" put it
-// up (or after a fall or time passing brought it back) and an all-leave
-// followed by a new sprite leave the stage as play does, play having run
-// them a frame apart.
+// up (or after a fall or time passing brought it back), a focus-out taken
+// over by a quake (the picture stays blurred), an all-leave followed by a
+// new sprite and CGs in a row (the newest shows) leave the stage as play
+// does, play having run them a frame apart. A sprite on its way out goes on
+// leaving when a later line moves it, in play too.
 TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
   struct Case {
     const char* name;
@@ -398,6 +400,10 @@ TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
       {"all leave, then a sprite",
        {"@@chara,600,100,7,7,./chara/a.png", "@@alldel", "@@chara,600,100,8,8,./chara/b.png"}, 500, 166,
        kFaceB},
+      {"focus-out, then a quake", {"@@pintout", "@@quake,s"}, 300, 200, kLeft},
+      {"a face changed out, then moved",
+       {"@@chara,600,100,7,7,./chara/a.png", "@@message,zero", "@@changeface,7,4,./chara/b.png", "@@move,7"}, 500,
+       166, kFaceB},
       {"two CGs", {"@@cg,a,1", "@@cg,b,1"}, 300, 200, kCgB},
       {"three CGs", {"@@cg,a,1", "@@cg,b,1", "@@cg,c,1"}, 300, 200, kCgC},
       {"a CG, then one whose picture is missing", {"@@cg,a,1", "@@cg,none,1"}, 300, 200, 0xFF000000},
