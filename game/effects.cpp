@@ -328,7 +328,11 @@ void ControlCgOverlay(const char* arg) {
   CgLayer& other = cgLayers[(cgCurrentLayer + 1) % 2];
   layer.alpha = 0;
   layer.mode = 1;
-  if (other.alpha != 0) other.mode = 2;
+  // The last CG goes out under the new one. One that has not been drawn yet
+  // (two "@@cg" lines with no frame between them, as in the quick return's
+  // replay) goes out too, before it is ever seen: left in, it would fade in
+  // over the new one.
+  if (other.alpha != 0 || other.mode == 1) other.mode = 2;
   // The picture this layer held two CGs ago is no longer drawn.
   ReleaseGraph(layer.picture);
   layer.picture = LoadGraphFile(arg, 0);

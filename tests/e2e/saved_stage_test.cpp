@@ -36,12 +36,14 @@ using kit::test::Picture;
 
 constexpr int kSaveButtonX = 1030, kSaveButtonY = 575, kLoadButtonY = 613;   // the window's buttons
 constexpr int kSaveExitX = 640, kSaveExitY = 710;                           // the save screen's exit
+constexpr int kStageRows = 500;                                              // above the message window
 
 // "./back/room.png" is split into a left and a right half; the sprites are
 // 300 x 300 (base units), "./chara/tall.png" 300 x 1400.
 constexpr std::uint32_t kLeft = 0xFF402010, kRight = 0xFF103060;
 constexpr std::uint32_t kFaceA = 0xFFC04040, kFaceB = 0xFF40C040;
 constexpr std::uint32_t kZoomPicture = 0xFFA0A000;   // "./06/zoom.png"
+constexpr std::uint32_t kCgA = 0xFF802080, kCgB = 0xFF208080, kCgC = 0xFF808020;   // "@@cg,a,1" .. "@@cg,c,1"
 
 game_fixture::Setup AtTextSpeed3() {
   game_fixture::Setup setup;
@@ -55,6 +57,9 @@ void WritePictures(game_fixture::GameDir& dir) {
   ASSERT_TRUE(dir.WritePicture("chara/b.png", 300, 300, kFaceB));
   ASSERT_TRUE(dir.WritePicture("chara/tall.png", 300, 1400, kFaceA));
   ASSERT_TRUE(dir.WritePicture("06/zoom.png", 8, 8, kZoomPicture));
+  ASSERT_TRUE(dir.WritePicture("08/a1.png", 64, 36, kCgA));
+  ASSERT_TRUE(dir.WritePicture("08/b1.png", 64, 36, kCgB));
+  ASSERT_TRUE(dir.WritePicture("08/c1.png", 64, 36, kCgC));
 }
 
 // What the screen showed along one run (each picture the last frame
@@ -66,6 +71,9 @@ struct Seen {
   Picture afterLoad;
   Picture afterResume;
   bool heldAfterLoad = false;   // the plan's image id registered after the load
+  // Story frames from the load up to the look whose stage differs from the
+  // settled one (counted when the plan asks for it).
+  int changedAfterLoad = 0;
 };
 
 struct Plan {
@@ -74,11 +82,23 @@ struct Plan {
   int settleFrames;                   // story frames before a look at the screen
   std::function<bool()> shown;        // and what must hold for it
   int imageId = 0;                    // see Seen::heldAfterLoad
+  bool stillAfterLoad = false;        // see Seen::changedAfterLoad
 };
 
+// Pixels of [x1, x2) x [y1, y2) that differ between two frames; -1 when
+// either frame was never taken.
+int DifferingPixels(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
+  if (a.pixels.empty() || b.pixels.empty()) return -1;
+  int n = 0;
+  for (int y = y1; y < y2; ++y)
+    for (int x = x1; x < x2; ++x) n += a.At(x, y) != b.At(x, y);
+  return n;
+}
+
 // The first run: Start, the story up to the save, the story's Load button,
-// '@' twice. A later run: the title's Load item, '@' twice.
-Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun) {
+// '@' twice. A later run: the title's Load item, '@' twice; `settled` is
+// then the first run's settled stage.
+Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun, const Picture* settled = nullptr) {
   enum Stage { kPlaying, kSaveClicked, kAfterSave, kLoadClicked, kAfterLoad, kOnTitle, kAfterResume };
   Seen seen;
   Stage stage = kPlaying;
@@ -135,6 +155,13 @@ Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun) {
         }
         return true;
       case kAfterLoad:
+        // The first story frame after the load is drawn in the frame that
+        // ran the load screen: the last one presented here from the first on.
+        if (plan.stillAfterLoad &&
+            DifferingPixels(kit::test::LastPresentedFrame(), settled != nullptr ? *settled : seen.settled, 0, 0,
+                            1280, kStageRows) != 0) {
+          ++seen.changedAfterLoad;
+        }
         if (look) {
           seen.afterLoad = kit::test::LastPresentedFrame();
           seen.heldAfterLoad = plan.imageId != 0 && FindCharaImage(plan.imageId) != nullptr;
@@ -152,16 +179,6 @@ Seen PlayRun(game_fixture::GameDir& dir, const Plan& plan, bool firstRun) {
     }
   });
   return seen;
-}
-
-// Pixels of [x1, x2) x [y1, y2) that differ between two frames; -1 when
-// either frame was never taken.
-int DifferingPixels(const Picture& a, const Picture& b, int x1, int y1, int x2, int y2) {
-  if (a.pixels.empty() || b.pixels.empty()) return -1;
-  int n = 0;
-  for (int y = y1; y < y2; ++y)
-    for (int x = x1; x < x2; ++x) n += a.At(x, y) != b.At(x, y);
-  return n;
 }
 
 // Whether two colours differ by at most a few units in each channel.
@@ -188,8 +205,9 @@ const std::vector<Scene> kFirstRunScenes = {kSceneTitle, kSceneStory, kSceneSave
 const std::vector<Scene> kLaterRunScenes = {kSceneTitle, kSceneLoad, kSceneStory, kSceneTitle, kSceneStory};
 
 // A sprite or the background saved while its effect runs loads as that
-// effect ends: the stage after the load (and after '@' twice following it)
-// is the one the story showed once the effect had ended after the save.
+// effect ends: every frame after the load (and the stage after '@' twice
+// following it) shows the stage the story showed once the effect had ended
+// after the save; nothing of the effect plays again.
 TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
   const std::string back = "@@back,./back/room.png";
   const std::string faceA = "@@chara,600,100,7,7,./chara/a.png";   // x 400..600, y 66..266 in pixels
@@ -216,7 +234,6 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
       {"blink", {back, faceA, "@@message,one", "@@blink,3,40"}, 1, kSpriteBlink, 10, 10, kLeft, 0},
       {"zoom", {back, faceA, "@@message,one", "@@zoom,11,2"}, 1, kSpriteZoom, 700, 300, kLeft, 0},
   };
-  constexpr int kStageRows = 500;   // above the message window
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game_fixture::GameDir dir("e2e_saved_stage", AtTextSpeed3());
@@ -230,12 +247,58 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
     plan.settleFrames = 90;
     plan.shown = [] { return true; };
     plan.imageId = c.goneImageId;
+    plan.stillAfterLoad = true;
 
     const Seen first = PlayRun(dir, plan, true);
     ASSERT_EQ(first.scenes, kFirstRunScenes);
     EXPECT_EQ(dir.QueryInt("SELECT mode FROM t_gvnode WHERE id = " + std::to_string(c.slot)), c.state);
     ASSERT_FALSE(first.settled.pixels.empty());
     EXPECT_EQ(first.settled.At(c.x, c.y), c.colour);
+    const Seen later = PlayRun(dir, plan, false, &first.settled);
+    EXPECT_EQ(later.scenes, kLaterRunScenes);
+    for (const Seen* run : {&first, &later}) {
+      const char* which = run == &first ? "same run" : "later run";
+      // No frame after the load plays what is left of the effect.
+      EXPECT_EQ(run->changedAfterLoad, 0) << which;
+      EXPECT_EQ(DifferingPixels(run->afterLoad, first.settled, 0, 0, 1280, kStageRows), 0) << which;
+      EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
+          << which << ", '@' twice";
+      EXPECT_FALSE(run->heldAfterLoad) << which;
+    }
+  }
+}
+
+// CGs in a row, the story saved right after them: the newest CG shows in
+// play, after a load of that slot, and after '@' twice following the load
+// (whose replay runs the "@@cg" lines with no frame between them).
+TEST(SavedStage, CgsInARowShowTheNewestAfterALoadAndAfterAtSignTwice) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cgs;
+    std::uint32_t shown;
+  };
+  const Case cases[] = {
+      {"two", {"@@cg,a,1", "@@cg,b,1"}, kCgB},
+      {"three", {"@@cg,a,1", "@@cg,b,1", "@@cg,c,1"}, kCgC},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_fixture::GameDir dir("e2e_saved_cg", AtTextSpeed3());
+    WritePictures(dir);
+    std::vector<std::string> lines = {"@@back,./back/room.png"};
+    lines.insert(lines.end(), c.cgs.begin(), c.cgs.end());
+    for (const char* more : {"@@message,one", "@@message,two", "@@end"}) lines.push_back(more);
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", lines));
+    Plan plan;
+    plan.effectLine = static_cast<int>(c.cgs.size());   // the last "@@cg"
+    plan.readyToSave = [] { return true; };
+    plan.settleFrames = 90;                              // a CG fades in over 51 frames
+    plan.shown = [] { return true; };
+
+    const Seen first = PlayRun(dir, plan, true);
+    ASSERT_EQ(first.scenes, kFirstRunScenes);
+    ASSERT_FALSE(first.settled.pixels.empty());
+    EXPECT_EQ(first.settled.At(300, 200), c.shown) << "in play: " << std::hex << first.settled.At(300, 200);
     const Seen later = PlayRun(dir, plan, false);
     EXPECT_EQ(later.scenes, kLaterRunScenes);
     for (const Seen* run : {&first, &later}) {
@@ -243,7 +306,6 @@ TEST(SavedStage, AnEffectSavedHalfWayLoadsAsItEnds) {
       EXPECT_EQ(DifferingPixels(run->afterLoad, first.settled, 0, 0, 1280, kStageRows), 0) << which;
       EXPECT_EQ(DifferingPixels(run->afterResume, first.settled, 0, 0, 1280, kStageRows), 0)
           << which << ", '@' twice";
-      EXPECT_FALSE(run->heldAfterLoad) << which;
     }
   }
 }
@@ -310,9 +372,11 @@ TEST(SavedStage, TheZoomWindowShowsWhatItShowedAtTheSave) {
 // The stage after '@' twice is the one the story showed. The quick return
 // replays the route up to the message with no frame between its lines: a
 // line that gives the background another state right after "@@back" put it
-// up (or after a fall or time passing brought it back) and an all-leave
-// followed by a new sprite leave the stage as play does, play having run
-// them a frame apart.
+// up (or after a fall or time passing brought it back), a focus-out taken
+// over by a quake (the picture stays blurred), an all-leave followed by a
+// new sprite and CGs in a row (the newest shows) leave the stage as play
+// does, play having run them a frame apart. A sprite on its way out goes on
+// leaving when a later line moves it, in play too.
 TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
   struct Case {
     const char* name;
@@ -336,9 +400,16 @@ TEST(SavedStage, AtSignTwiceShowsTheStageThatPlayShowed) {
       {"all leave, then a sprite",
        {"@@chara,600,100,7,7,./chara/a.png", "@@alldel", "@@chara,600,100,8,8,./chara/b.png"}, 500, 166,
        kFaceB},
+      {"focus-out, then a quake", {"@@pintout", "@@quake,s"}, 300, 200, kLeft},
+      {"a face changed out, then moved",
+       {"@@chara,600,100,7,7,./chara/a.png", "@@message,zero", "@@changeface,7,4,./chara/b.png", "@@move,7"}, 500,
+       166, kFaceB},
+      {"two CGs", {"@@cg,a,1", "@@cg,b,1"}, 300, 200, kCgB},
+      {"three CGs", {"@@cg,a,1", "@@cg,b,1", "@@cg,c,1"}, 300, 200, kCgC},
+      {"a CG, then one whose picture is missing", {"@@cg,a,1", "@@cg,none,1"}, 300, 200, 0xFF000000},
+      {"a CG twice", {"@@cg,a,1", "@@cg,a,1"}, 300, 200, kCgA},
   };
   constexpr int kSettleFrames = 150;
-  constexpr int kStageRows = 500;   // above the message window
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game_fixture::GameDir dir("e2e_resumed_stage", AtTextSpeed3());

@@ -323,6 +323,24 @@ TEST_F(Effects, CgFadesInAndCrossFades) {
   EXPECT_STREQ(cgLayers[0].name, "");
 }
 
+// Two CGs with no frame between them (the quick return's replay): the
+// first is never drawn and the newest is what shows.
+TEST_F(Effects, ACgReplacedBeforeItsFirstFrameNeverShows) {
+  UseScreen(192, 108);
+  ControlCgOverlay(kCgA);
+  ControlCgOverlay(kCgB);
+  cgOverlayOn = true;
+  EXPECT_EQ(cgLayers[1].mode, 2);
+  int framesWithTheFirst = 0;
+  for (int i = 0; i < 60; ++i) {
+    ClearBack();
+    DrawCgOverlay();
+    framesWithTheFirst += cgLayers[1].alpha != 0;
+  }
+  EXPECT_EQ(framesWithTheFirst, 0);
+  EXPECT_EQ(Pixel(50, 50), kBlue);
+}
+
 TEST_F(Effects, FailedCgClearsItsLayer) {
   ControlCgOverlay(kCgA);
   for (int i = 0; i < 10; ++i) DrawCgOverlay();
