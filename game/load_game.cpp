@@ -510,13 +510,7 @@ void ReplayResumeRecord(const TakenChoices& taken) {
   GamePrint("loadingnow...今のファイルパスは%s\n", SjisForPrint(scriptState.name));
 
   replaying = false;
-  resumeRecord.line = 0;
-  resumeRecord.message[0] = '\0';
-  resumeRecord.name[0] = '\0';
-  resumeRecord.Screen[0] = '\0';
-  resumeRecord.scriptName[0] = '\0';
-  resumeRecord.month = 0;
-  resumeRecord.day = 0;
+  EmptyResumeRecord();
 }
 
 }  // namespace

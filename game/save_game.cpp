@@ -480,13 +480,7 @@ bool SaveGameToSlot(int slot) {
     if (filled) {
       FillResumeRecord();
     } else {
-      resumeRecord.line = 0;
-      resumeRecord.scriptName[0] = '\0';
-      resumeRecord.name[0] = '\0';
-      resumeRecord.message[0] = '\0';
-      resumeRecord.Screen[0] = '\0';
-      resumeRecord.month = 0;
-      resumeRecord.day = 0;
+      EmptyResumeRecord();
     }
     BeforeSaveStep();
     CloseGameDatabase(db);

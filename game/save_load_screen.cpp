@@ -35,6 +35,16 @@ bool hoverResetPending = false;
 int screenMouseX = 0, screenMouseY = 0;
 char screenKeys[256] = {};
 
+void EmptyResumeRecord() {
+  resumeRecord.line = 0;
+  resumeRecord.message[0] = '\0';
+  resumeRecord.name[0] = '\0';
+  resumeRecord.Screen[0] = '\0';
+  resumeRecord.scriptName[0] = '\0';
+  resumeRecord.month = 0;
+  resumeRecord.day = 0;
+}
+
 // The values of the definitions above.
 void ResetSaveLoadScreenState() {
   std::memset(slotPage, 0, sizeof slotPage);

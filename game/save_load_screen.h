@@ -25,6 +25,8 @@ static_assert(offsetof(SaveRecord, Screen) == 2078);
 
 extern SaveRecord slotPage[10];      // place i + 1 of the shown page
 extern SaveRecord resumeRecord;
+// Empties the resume record's line, texts and date, as a resume leaves it.
+void EmptyResumeRecord();
 
 // Screen state.
 extern int slotPageNumber;           // 1..10
