@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "choices.h"
 #include "interpreter.h"
 #include "kit/kit.h"
 #include "main_loop.h"
@@ -342,7 +343,11 @@ void CloseBacklogView(int how) {
     CopyBounded(speakerName, backlogHead->name);
   }
   backlogOpen = false;
-  waitForClick = 1;
+  // The message waits for a click again, unless a choice is asked: its rows
+  // are what the story waits on, and one press on a row goes on as before.
+  if (choicePending != 1) waitForClick = 1;
+  // A press that closed the view is the view's: held over a row, it picks none.
+  ChoicePressTakenElsewhere();
   lastInputTime = GetMillisecondCounter();
   currentScene = kSceneStory;
   inputLock = true;
