@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "choices.h"
 #include "interpreter.h"
 #include "kit/kit.h"
 #include "main_loop.h"
@@ -21,6 +22,7 @@ char backlogPageLines[kBacklogPageLines][53] = {};
 GraphHandle closeButtonOff = 0, closeButtonOn = 0, closeButtonShown = 0;
 bool savedCentreMode = false, savedCentreWhite = false;
 SliderState slider = {};
+bool backlogLeftWasDown = false;
 
 // The values of the definitions above.
 void ResetBacklogState() {
@@ -33,6 +35,7 @@ void ResetBacklogState() {
   closeButtonOff = closeButtonOn = closeButtonShown = 0;
   savedCentreMode = savedCentreWhite = false;
   slider = {};
+  backlogLeftWasDown = false;
 }
 
 namespace {
@@ -262,6 +265,8 @@ bool OpenBacklogView(bool byWheel) {
   slider.thumbY = 989 - slider.thumbHeight;
   slider.position = 1;
   slider.dragging = false;
+  // A press that opened the view (the Log button's) began outside it.
+  backlogLeftWasDown = (GetMouseButtons() & 1) != 0;
   GamePrint("logModeに移行するよ\n");
   return true;
 }
@@ -269,13 +274,15 @@ bool OpenBacklogView(bool byWheel) {
 void RunBacklogFrame() {
   UpdateMouseCursor();
   GetAllKeyStates(keyStates);
-  HandleSliderDrag();
-  closeButtonShown = closeButtonOff;
-
-  const int now = GetMillisecondCounter();
   const int buttons = GetMouseButtons();
   const bool left = (buttons & 1) != 0;
   const bool right = (buttons & 2) != 0;
+  // The slider moves only under a press that began on its track.
+  if (slider.dragging || !left || !backlogLeftWasDown) HandleSliderDrag();
+  backlogLeftWasDown = left;
+  closeButtonShown = closeButtonOff;
+
+  const int now = GetMillisecondCounter();
 
   if (slider.dragging) {
     backlogPage = slider.position - 1;
@@ -301,6 +308,9 @@ void RunBacklogFrame() {
     if (!inputLock && (keyStates[kit::kKeyEnter] == 1 || left)) CloseBacklogView(kCloseByButton);
     return;
   }
+  // The Close button acts only on a press that begins on it: a press that
+  // nothing took holds the input until it is let go.
+  if ((left || keyStates[kit::kKeyEnter] == 1) && !slider.dragging) inputLock = true;
 
   const int wheel = GetMouseWheelTurns(1);
   int step = 0;
@@ -333,7 +343,11 @@ void CloseBacklogView(int how) {
     CopyBounded(speakerName, backlogHead->name);
   }
   backlogOpen = false;
-  waitForClick = 1;
+  // The message waits for a click again, unless a choice is asked: its rows
+  // are what the story waits on, and one press on a row goes on as before.
+  if (choicePending != 1) waitForClick = 1;
+  // A press that closed the view is the view's: held over a row, it picks none.
+  ChoicePressTakenElsewhere();
   lastInputTime = GetMillisecondCounter();
   currentScene = kSceneStory;
   inputLock = true;

@@ -35,6 +35,9 @@ extern char backlogPageLines[kBacklogPageLines][53];
 extern GraphHandle closeButtonOff, closeButtonOn, closeButtonShown;
 extern bool savedCentreMode, savedCentreWhite;
 extern SliderState slider;
+// The left button was down in the view's last frame (or as the view opened):
+// a press goes to the slider only in the frame it begins.
+extern bool backlogLeftWasDown;
 
 void AddBacklogEntry(const char* name, const char lines[3][53], int lastLineLength,
                      int lineCount);

@@ -207,7 +207,9 @@ void DrawMusicRoom() {
   }
 }
 
-void HandleMusicRoomInput(int x, int y) {
+namespace {
+
+void HandleMusicRoomPress(int x, int y) {
   const bool click = LeftDown();
   if (PointerInBaseRect(x, y, 830, 473, 1098, 567)) {
     if (x <= ScaleToX(918)) {
@@ -297,7 +299,16 @@ void HandleMusicRoomInput(int x, int y) {
     inputLock = true;
     return;
   }
-  if (click) inputLock = true;
+}
+
+}  // namespace
+
+void HandleMusicRoomInput(int x, int y) {
+  HandleMusicRoomPress(x, y);
+  // A control acts only on a press that begins on it: a press that nothing
+  // took (a button or row that takes none as things stand, or no control)
+  // holds the input until it is let go.
+  if (LeftDown()) inputLock = true;
 }
 
 void UpdateMusicRoomHover() {

@@ -163,6 +163,10 @@ void RunRouteSelectScene() {
       } else {
         shown[row] = rowImages[2];
       }
+    } else if ((left || enter) && !inputLock) {
+      // A row acts only on a press that begins on it: a press where no row
+      // is holds the input until it is let go.
+      inputLock = true;
     }
 
     DrawGraphStretched(0, 0, ScaleToX(1920), ScaleToY(1080), background, 1);

@@ -85,6 +85,8 @@ void Advance(int now) {
   if (windowHidden) {
     windowHidden = false;
     SetLock(now);
+    // The press only shows the window: a choice row under it is not picked.
+    ChoicePressTakenElsewhere();
     return;
   }
   if (now - lastInputTime <= 200 || IsMouseInGuardBox(mouseX, mouseY)) return;

@@ -168,8 +168,14 @@ void HandleTitleKeys(TitleRun& run) {
 void HandleTitleMouse(TitleRun& run) {
   GetMousePosition(&run.mouseX, &run.mouseY);
   const int item = HitItem(run.mouseX, run.mouseY);
-  if (item == kNoFocus) return;
   const bool click = (KeyDown(kit::kKeyEnter) || (GetMouseButtons() & 1) != 0) && !inputLock;
+  if (item == kNoFocus) {
+    // An item acts only on a press that begins on it: a press where no item
+    // is holds the input until it is let go, so it acts on no item that it is
+    // moved onto or that a focus key puts the mouse on.
+    if (click) inputLock = true;
+    return;
+  }
   if (click) {
     storyStopped = false;
     if (item != kItemStart) returnScene = kSceneTitle;

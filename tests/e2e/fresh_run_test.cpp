@@ -741,7 +741,7 @@ std::string GameState() {
   // The backlog.
   PUT(backlogRing); PUT(backlogHead); PUT(backlogWriteIndex); PUT(backlogPage); PUT(backlogAtOldest);
   PUT(backlogPageLines); PUT_HANDLE(closeButtonOff); PUT_HANDLE(closeButtonOn); PUT_HANDLE(closeButtonShown);
-  PUT(savedCentreMode); PUT(savedCentreWhite); PUT(slider);
+  PUT(savedCentreMode); PUT(savedCentreWhite); PUT(slider); PUT(backlogLeftWasDown);
   // Choices, loading and saving, screenshots.
   PUT(choices); PUT(choicePending); PUT(choiceCount); PUT_HANDLES(choiceImages); PUT(choiceDisplayArmed);
   PUT(choiceRowCount); PUT(choiceButtonUpSeen); PUT(choiceImagesLoaded); PUT_HANDLES(choiceRowImages);

@@ -285,6 +285,8 @@ TEST_F(BacklogTest, SliderDragChoosesThePage) {
   RunBacklogFrame();
   EXPECT_FALSE(slider.dragging);
   EXPECT_EQ(backlogPage, 0);
+  Pump(At(1300, 500, 0));   // let go: the drag below is a press begun on the track
+  RunBacklogFrame();
 
   struct Case {
     int y;
@@ -310,6 +312,62 @@ TEST_F(BacklogTest, SliderDragChoosesThePage) {
   Pump(At(1380, 40, 0));
   RunBacklogFrame();
   EXPECT_FALSE(slider.dragging);
+}
+
+// The Close button and the slider act only on a press that begins on them.
+// A press begun on the page, where nothing acts, or held in from the story
+// (the Log button's), then moved onto the Close button or the track and let
+// go there, neither closes the view nor moves the thumb.
+TEST_F(BacklogTest, CloseButtonAndSliderActOnlyOnAPressThatBeginsOnThem) {
+  using Point = std::pair<int, int>;
+  // At 1280 x 720: the Close button x 1057..1163, y 359..393; the track
+  // x 912..938, y 59..659; the Log button around (1156, 650).
+  const Point close{1100, 375}, track{925, 300}, page{400, 300}, logButton{1156, 650};
+  struct Case {
+    const char* name;
+    Point from, to;
+    bool closes, drags;
+  };
+  const Case cases[] = {
+      {"Close, begun on it", close, close, true, false},
+      {"Close, begun on the page", page, close, false, false},
+      {"Close, held in from the Log button", logButton, close, false, false},
+      {"track, begun on it", track, track, false, true},
+      {"track, begun on the page", page, track, false, false},
+      {"track, held in from the Log button", logButton, track, false, false},
+  };
+  const auto frame = [](Point at, int buttons, int wheel = 0) {
+    Input input = At(at.first, at.second, buttons);
+    input.wheel = wheel;
+    LoopFrame(input);
+    kit::test::AdvanceClock(20);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStory();
+    AddNumberedLines(10);   // 30 lines: 19 bands
+    if (c.from == logButton) {
+      frame(logButton, 1);   // the Log button opens the view; the press goes on
+    } else {
+      frame(page, 0, 1);   // the wheel opens it
+      for (int i = 0; i < 10; ++i) frame(page, 0);
+    }
+    ASSERT_EQ(currentScene, kSceneBacklog);
+    // An ordinary click, held about 150 ms, moved half-way through.
+    bool dragged = false;
+    for (int i = 0; i < 8 && currentScene == kSceneBacklog; ++i) {
+      frame(i < 4 ? c.from : c.to, 1);
+      dragged = dragged || backlogPage != 0 || slider.position != 1;
+    }
+    for (int i = 0; i < 5; ++i) frame(c.to, 0);
+    EXPECT_EQ(currentScene == kSceneStory, c.closes);
+    EXPECT_EQ(dragged, c.drags);
+    if (currentScene != kSceneBacklog) continue;
+
+    // A new press on the Close button then closes the view.
+    for (int i = 0; i < 3 && currentScene == kSceneBacklog; ++i) frame(close, 1);
+    EXPECT_EQ(currentScene, kSceneStory);
+  }
 }
 
 TEST_F(BacklogTest, SliderDrawing) {

@@ -219,6 +219,92 @@ TEST(TitleScreen, AnEscThatClosesAScreenLeavesTheTitleRunning) {
   }
 }
 
+// An item acts only on a press that begins on it. A press (the left button,
+// or Enter) begun where no item is (the background, a gap, the gift item's
+// band) or held in from the screen before, then moved onto an item or brought
+// there by a focus key and let go there, does nothing. An ordinary click on
+// the item, and Enter on the item a focus key moved to, act.
+TEST(TitleScreen, AnItemActsOnlyOnAPressThatBeginsOnIt) {
+  enum How { kClick, kEnter, kHeldIn, kDownKeyWhileHeld, kEnterAfterDownKey };
+  using Point = std::pair<int, int>;
+  const Point background{300, 300}, gap{kItemX, 390}, gift{kItemX, kItemY[3]};
+  const auto item = [](int i) { return Point{kItemX, kItemY[i]}; };
+  struct Case {
+    const char* name;
+    int target;   // the item the press ends on
+    How how;
+    Point from;
+    bool acts;
+  };
+  const Case cases[] = {
+      {"Start, begun on it", 0, kClick, item(0), true},
+      {"Load, begun on it", 1, kClick, item(1), true},
+      {"Config, begun on it", 2, kClick, item(2), true},
+      {"Exit, begun on it", 4, kClick, item(4), true},
+      {"Start, begun on the background", 0, kClick, background, false},
+      {"Load, begun on the background", 1, kClick, background, false},
+      {"Config, begun in a gap", 2, kClick, gap, false},
+      {"Exit, begun on the background", 4, kClick, background, false},
+      {"Exit, begun on the gift item", 4, kClick, gift, false},
+      {"Exit, Enter begun on the background", 4, kEnter, background, false},
+      {"Exit, held in from the screen before", 4, kHeldIn, item(4), false},
+      {"Load, the Down key while a press begun on the background is held", 1,
+       kDownKeyWhileHeld, background, false},
+      {"Load, Enter after the Down key", 1, kEnterAfterDownKey, background, true},
+  };
+  const Scene opened[5] = {kSceneStory, kSceneLoad, kSceneConfig, kSceneTitle, kSceneTitle};
+  constexpr std::uint64_t kPressFrame = 8, kCloseFrame = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameDir dir("title-press");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", {"@@message,start", "@@message,next"}));
+    // An ordinary click, held 150 ms and moved half-way through; held longer
+    // while the Down key acts (once, 250 ms after the last input).
+    const int holdMs = c.how == kDownKeyWhileHeld ? 400 : 150;
+    const bool key = c.how == kEnter || c.how == kEnterAfterDownKey;
+    const std::uint64_t pressFrame =
+        c.how == kHeldIn ? 0 : c.how == kEnterAfterDownKey ? kPressFrame + 8 : kPressFrame;
+    Scene reached = kSceneTitle;
+    int pressedAt = -1;
+    bool released = false;
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      if (f.index == 0) FreshTitleState();
+      if (reached == kSceneTitle && f.index > 0) reached = currentScene;
+      if (c.how == kEnterAfterDownKey && f.index == kPressFrame) {
+        f.SetMouse(c.from.first, c.from.second);
+        f.Tap(kit::kKeyDown, 1);   // the focus to Load, and the mouse onto it
+      }
+      if (f.index == pressFrame) {
+        if (c.how != kEnterAfterDownKey) f.SetMouse(c.from.first, c.from.second);
+        if (key) f.SetKey(kit::kKeyEnter, true);
+        else f.SetButtons(1);
+        pressedAt = f.nowMs;
+      } else if (pressedAt >= 0 && !released) {
+        if (f.nowMs - pressedAt >= holdMs / 2) {
+          if (c.how == kDownKeyWhileHeld) f.SetKey(kit::kKeyDown, true);
+          else if (c.how != kEnterAfterDownKey) f.SetMouse(kItemX, kItemY[c.target]);
+        }
+        if (f.nowMs - pressedAt >= holdMs) {
+          if (key) f.SetKey(kit::kKeyEnter, false);
+          else f.SetButtons(0);
+          f.SetKey(kit::kKeyDown, false);
+          released = true;
+        }
+      }
+      if (f.index == kCloseFrame) f.CloseWindow();
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    const bool acted = c.target == 4 ? game_fixture::LastRunFrames() < kCloseFrame
+                                     : reached == opened[c.target];
+    EXPECT_EQ(acted, c.acts);
+    if (!c.acts) {
+      EXPECT_TRUE(released);
+      EXPECT_EQ(reached, kSceneTitle);
+    }
+  }
+}
+
 TEST(TitleScreen, HoverShowsTheOverImageAndKeysMoveTheFocus) {
   GameDir dir("title-hover");
   WriteTitlePictures(dir);

@@ -968,6 +968,72 @@ TEST_F(ScreensTest, RouteSelectionRowsByViewpoint) {
   }
 }
 
+// The route selection and the music room: a row or a button acts only on a
+// press that begins on it. A press begun where nothing acts (the background,
+// the empty cell, a button or row that takes no press as things stand), then
+// moved onto a control and let go there, does nothing.
+TEST_F(ScreensTest, RouteSelectionAndMusicRoomActOnlyOnAPressThatBeginsOnTheControl) {
+  const Point answer3{480, 510}, backToTitle{1285, 640}, emptyCell{480, 640},
+      background{1850, 150};
+  const Point play{874, 520}, stop{960, 520}, loop{1050, 520}, exitButton{960, 1060},
+      row1{300, 260}, row2{300, 360}, row12{1500, 360};
+  const auto state = [](std::function<bool()> value) {
+    return [value](Scene, bool) { return value(); };
+  };
+  const auto closedTo = [](Scene scene) {
+    return [scene](Scene result, bool closed) { return closed && result == scene; };
+  };
+  const auto playing = state([] { return musicPlaying; });
+  struct Case {
+    const char* name;
+    Scene screen;
+    std::vector<Point> before;   // clicks first
+    Point from, to;
+    std::function<bool(Scene result, bool closedByThePress)> acted;
+    bool acts;
+  } cases[] = {
+      {"route: third answer", kSceneRouteSelect, {}, answer3, answer3, closedTo(kSceneStory), true},
+      {"route: third answer, begun on the background", kSceneRouteSelect, {}, background, answer3,
+       closedTo(kSceneStory), false},
+      {"route: back to the title, begun on the empty cell", kSceneRouteSelect, {}, emptyCell,
+       backToTitle, closedTo(kSceneTitle), false},
+      {"music: Play", kSceneMusicRoom, {}, play, play, playing, true},
+      {"music: Play, begun on Stop while nothing plays", kSceneMusicRoom, {}, stop, play, playing,
+       false},
+      {"music: Loop, begun on Play while it plays", kSceneMusicRoom, {play}, play, loop,
+       state([] { return musicLoop; }), false},
+      {"music: Stop, begun on Play while it plays", kSceneMusicRoom, {play}, play, stop,
+       state([] { return !musicPlaying; }), false},
+      {"music: row 2", kSceneMusicRoom, {}, row2, row2, state([] { return selectedTrack == 2; }),
+       true},
+      {"music: row 2, begun on the selected row", kSceneMusicRoom, {row1}, row1, row2,
+       state([] { return selectedTrack == 2; }), false},
+      {"music: row 2, begun on row 12", kSceneMusicRoom, {}, row12, row2,
+       state([] { return selectedTrack == 2; }), false},
+      {"music: Exit", kSceneMusicRoom, {}, exitButton, exitButton, closedTo(kSceneTitle), true},
+      {"music: Exit, begun on row 12", kSceneMusicRoom, {}, row12, exitButton,
+       closedTo(kSceneTitle), false},
+      {"music: Exit, begun on the background", kSceneMusicRoom, {}, background, exitButton,
+       closedTo(kSceneTitle), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetAll();
+    returnScene = kSceneTitle;
+    currentScene = c.screen;
+    Scene result = -1;
+    const bool closed = PressMovedOnto(c.before, c.from, c.to, [&] {
+      if (c.screen == kSceneRouteSelect) {
+        RunRouteSelectScene();
+        result = currentScene;
+      } else {
+        result = RunMusicRoomScene();
+      }
+    });
+    EXPECT_EQ(c.acted(result, closed), c.acts);
+  }
+}
+
 TEST_F(ScreensTest, MusicRoomPlaysTheTrackAndReturnsOnEsc) {
   returnScene = kSceneConfig;
   currentScene = kSceneMusicRoom;

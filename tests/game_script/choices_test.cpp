@@ -1,8 +1,10 @@
 // Choices: the rows "@@select" arms, hover strength, and clicks that jump to labels.
 #include <string>
 
+#include "backlog.h"
 #include "choices.h"
 #include "kit/kit.h"
+#include "main_loop.h"
 #include "message_window.h"
 #include "script.h"
 #include "story_input.h"
@@ -20,6 +22,44 @@ class ChoicesTest : public ScriptTest {
                "@@label east", "@@message,e", "@@label west"});
   }
   static std::uint32_t Green(int x, int y) { return (Pixel(x, y) >> 8) & 255; }
+
+  // The message "one", a click aside that ends it, then the rows of East
+  // (row 1, "east") and West (row 2, "west"), with the latch open.
+  static void AskEastOrWest() {
+    SetScript({"@@message,one$emp$emp", "@@select,East@@east,West@@west", "@@label west",
+               "@@message,west$emp$emp", "@@label east", "@@message,east$emp$emp"});
+    for (int i = 0; i < 10; ++i) PlayFrame(kAsideX, kAsideY, 0);
+    ClickAt(kAsideX, kAsideY);
+    for (int i = 0; i < 10 && (choicePending == 0 || inputLock); ++i) PlayFrame(kAsideX, kAsideY, 0);
+    ASSERT_EQ(choicePending, 1);
+    ASSERT_FALSE(inputLock);
+    ForgetTakenChoices();   // rows taken by earlier tests
+  }
+  // A press at (x, y) held five frames (about 150 ms), then let go.
+  static void ClickAt(int x, int y, int buttons = 1) {
+    for (int i = 0; i < 5; ++i) PlayFrame(x, y, buttons);
+    for (int i = 0; i < 3; ++i) PlayFrame(x, y, 0);
+  }
+  // One frame of the story or the backlog view, as the main loop runs them:
+  // the mouse at (x, y), these buttons held, the wheel turned; then 30 ms.
+  static void PlayFrame(int x, int y, int buttons, int wheel = 0) {
+    kit::test::SetFrameHook([=](kit::test::Frame& f) {
+      f.SetMouse(x, y);
+      f.SetButtons(buttons);
+      if (wheel != 0) f.AddWheel(wheel);
+      f.SetWindowActive(true);
+    });
+    PumpWindowMessages();
+    kit::test::SetFrameHook(nullptr);
+    if (currentScene == kSceneBacklog) {
+      RunBacklogFrame();
+    } else {
+      RunStoryFrame();
+    }
+    DrawGameScreen();
+    kit::test::AdvanceClock(30);
+  }
+  static constexpr int kAsideX = 100, kAsideY = 150;   // on no row, outside the guard box
 };
 
 TEST_F(ChoicesTest, RowsShowTheChoicesWithTheHoveredRowOpaque) {
@@ -147,6 +187,64 @@ TEST_F(ChoicesTest, ARowWithAMissingLabelLetsThePlayerPickAgain) {
   EXPECT_EQ(choicePending, 0);
   EXPECT_EQ(choiceDisplayArmed, 0);
   EXPECT_STREQ(windowLines[0], "east");
+}
+
+// With the window hidden by a right click, a click only shows it again: the
+// row under the mouse is not picked by that press; the next press picks it.
+TEST_F(ChoicesTest, AClickThatShowsTheHiddenWindowPicksNoRow) {
+  AskEastOrWest();
+  ClickAt(kAsideX, kAsideY, 2);
+  ASSERT_TRUE(windowHidden);
+  for (int i = 0; i < 5; ++i) PlayFrame(kAsideX, kAsideY, 0);
+  ClickAt(800, 350);   // row 2, West
+  EXPECT_FALSE(windowHidden);
+  EXPECT_EQ(choicePending, 1);
+  EXPECT_EQ(choiceDisplayArmed, 1);
+  EXPECT_EQ(takenChoices.count, 0);
+  ClickAt(800, 350);
+  for (int i = 0; i < 3; ++i) PlayFrame(800, 350, 0);
+  EXPECT_EQ(choicePending, 0);
+  EXPECT_STREQ(windowLines[0], "west");
+}
+
+// The backlog view opened and closed while the rows are shown: the press
+// that closes it picks no row (the Close button lies over row 2 at
+// 1280 x 720), and the first press on a row afterwards, however soon after
+// the latch opens, picks it and the story goes on there, as without the view.
+TEST_F(ChoicesTest, AfterTheBacklogViewOnePressPicksARowAndTheStoryGoesOn) {
+  constexpr int kCloseX = 1100, kCloseY = 375;   // the Close button, over row 2
+  struct Case {
+    const char* name;
+    int x, y, buttons, wheel;   // the input that closes the view
+  };
+  const Case cases[] = {
+      {"Close button", kCloseX, kCloseY, 1, 0},
+      {"right click", kAsideX, kAsideY, 2, 0},
+      {"wheel", kAsideX, kAsideY, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStory();
+    AskEastOrWest();
+    PlayFrame(kAsideX, kAsideY, 0, 1);   // the wheel opens the view
+    ASSERT_EQ(currentScene, kSceneBacklog);
+    for (int i = 0; i < 5; ++i) PlayFrame(kAsideX, kAsideY, 0);
+    if (c.wheel != 0) {
+      PlayFrame(c.x, c.y, 0, c.wheel);
+    } else {
+      ClickAt(c.x, c.y, c.buttons);
+    }
+    ASSERT_EQ(currentScene, kSceneStory);
+    for (int i = 0; i < 20 && inputLock; ++i) PlayFrame(kCloseX, kCloseY, 0);
+    EXPECT_EQ(choicePending, 1);
+    EXPECT_EQ(takenChoices.count, 0);
+
+    ClickAt(800, 250);   // row 1, East, as soon as the latch has opened
+    for (int i = 0; i < 5; ++i) PlayFrame(800, 250, 0);
+    EXPECT_EQ(choicePending, 0);
+    EXPECT_EQ(takenChoices.count, 1);
+    EXPECT_STREQ(windowLines[0], "east");
+  }
 }
 
 }  // namespace
