@@ -2,14 +2,19 @@
 // program does.
 //
 // The first run leaves something behind in every area: the music room and
-// the settings screen visited, the sound effects muted, a save and a load, a
-// quick return whose file could not be written, pictures shown and moving, a
-// background slide, the filters and run lines, a CG, the cockpit starting up
-// with its windows and alert, sounds in the ring and music playing, a
-// pending choice, the window hidden, the name colour switched and auto mode
-// on with their keys still held, the skip key held, the backlog view open, a
-// screenshot taken, a volume changed, another window size and frame time.
-// The run after it goes from the title through the opening movie to its
+// the settings screen visited, volumes muted, a save and a load, a quick
+// return whose file could not be written, an Esc that closed the save screen
+// still held, pictures shown, falling, moving and blinking, a quake cut
+// short, a slide, blood, the filters and run lines, two CGs, a centred
+// message, the cockpit with its windows and alert, sounds in the ring and
+// music playing, rows taken at choices and a choice pending, the window
+// hidden, the name colour switched and auto mode on with their keys still
+// held, the skip key held, the backlog view opened again, a screenshot
+// taken, a volume changed, another window size and frame time. A run that
+// ends there cannot also end in a movie or held by an effect: another run
+// leaves those, ending in the ending movie with the story left for the
+// title, shots and their hold cut short by '@', and the music fading.
+// The run after each goes from the title through the opening movie to its
 // first messages, a choice and the backlog view, and must show the same
 // pictures and hold the same state, frame by frame, as the same run in a
 // program of its own: this test program started again for that run alone.
@@ -185,20 +190,28 @@ class ComparedPlayer {
 
 // ---- the run before it -------------------------------------------------
 
-// Its settings row names 960 x 540. On the title: the music room (which only
-// a test can open), and the settings screen, where the sound effects are
-// muted. '@' on the title replays the resume file up to the first message
-// (line 17), which starts the cockpit; a save there in place 1, and '@',
-// whose record the file cannot take. Load on the title brings place 1 back
-// with the cockpit up. By frames: the opening movie, a sound, the second
-// message (line 21) and keys there; a click on to the quake, the slide, a
-// picture appearing, another moving and the choice; keys while it waits.
+// Its settings row names 960 x 540 and the cursor design. On the title: the
+// music room (which only a test can open), where a track is picked, looped
+// and played, and the settings screen, where the sound effects are muted,
+// the music and master volume muted and put back, and the font list opened.
+// '@' on the title replays the resume file, along its row at the first
+// choice, up to the first message, which starts the cockpit; a save there in
+// place 1, and '@', whose record the file cannot take. Load on the title
+// brings place 1 back with the cockpit up. By frames: the opening movie, a sound, the second message and
+// keys there, the save screen opened and left by an Esc held from then on; a
+// click on to a fall, a row taken at a choice, a centred message, pictures
+// again, a second CG, blood, run lines, a quake cut short by a blink that
+// goes on, a slide, a picture moving and the last choice; keys while it
+// waits, and the backlog view closed and opened again.
 const std::vector<std::string> kFirstScript = {
     "@@bgm,./bgm/格納庫の朝.mp3",
     "@@back,./back/hangar.jpg",
     "@@chara,200,80,3,3,./08/mina_normal.png",
     "@@chara,1800,80,4,4,./08/kai_normal.png",
+    "@@select,格納庫を見渡す@@hangar,空を見上げる@@sky",
+    "@@label hangar",
     "@@filter,past",
+    "@@label sky",
     "@@back,./back/sky.jpg,blue",
     "@@run",
     "@@zoom,11,2",
@@ -211,14 +224,32 @@ const std::vector<std::string> kFirstScript = {
     "@@seload,./se/door.ogg",
     "@@name,ミナ",
     "@@ruby,ほしくず$emp$emp",
-    "@@message,おはよう、星屑の試験飛行だね。$emp$emp",
+    "@@message,おはよう、$星屑の$試験飛行だね。",
     "@@op",
-    "@@mescat,緊張してる？$emp$emp,null,SE,./se/Rabit.mp3",
+    "@@mescat,緊張してる？$emp$emp,きんちょう$emp$emp,SE,./se/Rabit.mp3",
     "@@name,カイ",
-    "@@message,緊張なんてしてない。$emp$emp",
-    "@@quake,l",
-    "@@attack,./back/sunset.jpg,3,10,./se/impact.wav",
+    "@@message,緊張なんてしてない。$機体の最終点検を$していただけだ。",
+    "@@chara,1300,80,5,5,./08/kai_angry.png",
+    "@@fall,5",
+    "@@message,うわっ、段差が……！$emp$emp",
+    "@@select,格納庫へ向かう@@go,もう少し話す@@talk",
+    "@@label talk",
+    "@@name,ミナ",
+    "@@message,本当に？$手が震えているよ。$無理しないでね。",
+    "@@message,その朝、$星屑は$静かに目を覚ました。,center",
+    "@@label go",
+    "@@chara,200,80,3,3,./08/mina_normal.png",
+    "@@chara,1800,80,4,4,./08/kai_normal.png",
     "@@chara,650,80,7,7,./08/mina_smile.png",
+    "@@cg,sortie,1",
+    "@@blood",
+    "@@run",
+    "@@quake,l",
+    "@@name,カイ",   // three lines, three frames: the quake swings twice
+    "@@name,カイ",
+    "@@name,カイ",
+    "@@blink,30,100",
+    "@@attack,./back/sunset.jpg,3,2,./se/impact.wav",
     "@@move,4",
     "@@select,まっすぐ向かう@@main_route,寄り道する@@detour",
     "@@label detour",
@@ -226,16 +257,25 @@ const std::vector<std::string> kFirstScript = {
     "@@label main_route",
     "@@message,まっすぐ。$emp$emp",
 };
-constexpr int kFirstResumeLine = 17;
-constexpr int kFirstKeysLine = 21;
+constexpr int kFirstResumeChoiceLine = 4, kFirstResumeChoiceRow = 1;
+constexpr int kFirstResumeLine = 20;
+constexpr int kFirstKeysLine = 24;
+constexpr int kFirstChoiceLine = 28;   // the row taken after the load: row 2
+constexpr int kFirstLastChoiceLine = 47;
 
-// Places at 960 x 540: the title's Load and Config items, the settings
-// screen's sound effect mute, the window's Save button, a save or load
-// screen's place 1.
-constexpr int kItemX = 749, kLoadItemY = 321, kConfigItemY = 378;
-constexpr int kSeMuteX = 501, kSeMuteY = 238;
+constexpr int kKeyM = 0x32;
+
+// Places at 960 x 540: the title's Start, Load and Config items, the
+// settings screen's mutes, text tab and font field, the window's Save
+// button, a save or load screen's place 1, choice rows 1 and 2, the
+// music room's first track, Play, Stop and Loop.
+constexpr int kItemX = 749, kStartItemY = 263, kLoadItemY = 321, kConfigItemY = 378;
+constexpr int kMuteX = 501, kBgmMuteY = 157, kSeMuteY = 238, kMasterMuteY = 319;
+constexpr int kTextTabX = 541, kTextTabY = 495, kFontFieldX = 190, kFontFieldY = 421;
 constexpr int kSaveButtonX = 776, kSaveButtonY = 432;
 constexpr int kPlaceX = 250, kPlaceY = 100;
+constexpr int kRowX = 700, kRow1Y = 250, kRow2Y = 350;
+constexpr int kTrackX = 191, kTrackY = 109, kPlayX = 437, kStopX = 479, kLoopX = 524, kMusicButtonY = 260;
 
 class FirstPlayer {
  public:
@@ -270,21 +310,35 @@ class FirstPlayer {
         }
         return;
       case kSceneMusicRoom:
-        if (sceneFrames_ == 3) currentScene = kSceneTitle;
-        return;
-      case kSceneConfig:
-        if (sceneFrames_ == 6) {
-          f.SetMouse(kSeMuteX, kSeMuteY);
-          f.Click(kSeMuteX, kSeMuteY, 0);   // a held press would unmute again
+        switch (sceneFrames_) {
+          case 4: Press(f, kTrackX, kTrackY); break;
+          case 8: Press(f, kLoopX, kMusicButtonY); break;
+          case 12: Press(f, kPlayX, kMusicButtonY); break;
+          case 20: currentScene = kSceneTitle; break;
+          default: break;
         }
-        if (sceneFrames_ == 14) RightClick(f);
+        if (sceneFrames_ >= 16) f.SetMouse(kStopX, kMusicButtonY);   // pointed at, not pressed
+        return;
+      case kSceneConfig:   // each press acts once: a held one would undo a mute
+        switch (sceneFrames_) {
+          case 6: Press(f, kMuteX, kSeMuteY); break;
+          case 10: Press(f, kMuteX, kBgmMuteY); break;
+          case 14: Press(f, kMuteX, kBgmMuteY); break;
+          case 18: Press(f, kMuteX, kMasterMuteY); break;
+          case 22: Press(f, kMuteX, kMasterMuteY); break;
+          case 26: Press(f, kTextTabX, kTextTabY); break;
+          case 30: Press(f, kFontFieldX, kFontFieldY); break;   // the font list, left open
+          case 36: RightClick(f); break;
+          default: break;
+        }
         return;
       case kSceneSave:
       case kSceneLoad:
-        if (sceneFrames_ == 6) {
-          f.SetMouse(kPlaceX, kPlaceY);
-          f.Click(kPlaceX, kPlaceY, 0);
+        if (phase == 2) {   // opened from the story again and left by Esc, held to the end
+          if (sceneFrames_ == 6) f.SetKey(kit::kKeyEscape, true);
+          return;
         }
+        if (sceneFrames_ == 6) Press(f, kPlaceX, kPlaceY);
         if (currentScene == kSceneSave && sceneFrames_ == 14) RightClick(f);
         return;
       case kSceneOpeningMovie:
@@ -296,6 +350,7 @@ class FirstPlayer {
       default:
         break;
     }
+    if (phase == 4 && phaseFrames_ >= 58) f.SetMouse(kRestX, -10);   // above the window
     const bool waiting = waitForClick == 1 && textComplete;
     switch (phase) {
       case 0:   // the replayed first message: a save, then '@'
@@ -319,28 +374,53 @@ class FirstPlayer {
           f.Click(kRestX, kRestY, 1);
         }
         break;
-      case 2:   // keys at that message, then on to the choice
+      case 2:   // keys at that message and the save screen, then on
         switch (phaseFrames_) {
-          case 5: f.SetKey(kKeyE, true); break;       // name colour, held to the end
-          case 25: f.Tap(kit::kKeyDown, 0); break;    // BGM level
-          case 30:                                    // screenshot
+          case 5: f.SetKey(kKeyE, true); break;   // name colour, held to the end
+          case 20:                                // the save screen
+            f.SetMouse(kSaveButtonX, kSaveButtonY);
+            f.Click(kSaveButtonX, kSaveButtonY, 1);
+            break;
+          case 60: f.Tap(kit::kKeyDown, 0); break;   // BGM level
+          case 65:                                   // screenshot
             f.Tap(kit::kKeyLeftShift);
             f.Tap(kit::kKeyS);
             break;
-          case 35: f.SetKey(kKeyA, true); break;      // auto mode, held to the end
-          case 90: f.Click(kRestX, kRestY, 1); break;
+          case 70: f.SetKey(kKeyA, true); break;   // auto mode, held to the end
+          case 75: f.Tap(kKeyM, 0); break;         // the script's name printed
+          case 90:
+            f.Click(kRestX, kRestY, 1);
+            sinceClick_ = 0;
+            Next();
+            break;
           default: break;
         }
-        if (choicePending == 1) Next();
         break;
-      default:   // while the choice waits
+      case 3:   // on to the last choice: a click on each wait, row 2 at the first choice
+        if (choicePending == 1 && scriptState.currentLine == kFirstLastChoiceLine + 1) {
+          Next();
+        } else if (choicePending == 1 && scriptState.currentLine == kFirstChoiceLine + 1 &&
+                   choiceDisplayArmed != 0 && sinceClick_ >= 22) {
+          f.SetMouse(kRowX, kRow2Y);
+          f.Click(kRowX, kRow2Y, 1);
+          sinceClick_ = 0;
+        } else if (waiting && sinceClick_ >= 22) {
+          f.Click(kRestX, kRestY, 1);
+          sinceClick_ = 0;
+        }
+        break;
+      default:   // while the last choice waits
         switch (phaseFrames_) {
           case 1: f.SetKey(kit::kKeyLeftCtrl, true); break;   // skip, held to the end
           case 12: RightClick(f); break;                      // the window hidden
-          case 30: f.AddWheel(1); break;                      // the backlog view
-          case 35: f.CloseWindow(); break;
+          case 25: f.AddWheel(1); break;                      // the backlog view
+          case 35: RightClick(f); break;                      // closed
+          case 50: f.AddWheel(1); break;                      // opened again
+          case 55: f.AddWheel(1); break;                      // a page back
           default: break;
         }
+        // Closed once the run lines show their second picture.
+        if (phaseFrames_ >= 65 && runFrame == 1) f.CloseWindow();
         break;
     }
   }
@@ -349,6 +429,12 @@ class FirstPlayer {
   void Next() {
     ++phase;
     phaseFrames_ = 0;
+  }
+  // A press of one frame: one that is held acts again once a control has
+  // taken it (a mute or a toggle would be undone).
+  static void Press(kit::test::Frame& f, int x, int y) {
+    f.SetMouse(x, y);
+    f.Click(x, y, 0);
   }
   void RightClick(kit::test::Frame& f) {
     f.SetButtons(2);
@@ -362,6 +448,120 @@ class FirstPlayer {
   int titleVisits_ = 0;
   bool saved_ = false;
   bool rightHeld_ = false;
+};
+
+// ---- another run before it ---------------------------------------------
+
+// What the run above cannot leave at its end, a choice waiting in the
+// backlog view: a movie playing, the story left for the title, a hold that
+// '@' cut short (an effect that holds the story would not let the choice come
+// up; every frame of the cockpit's open windows ends a hold left over). Its
+// settings row names 960 x 540. Start on the title; a click on to the time
+// passing and the choice, a save there in place 1, its first row: shots, and
+// '@' between two of them. Load on the title asks the choice again; its
+// second row, pressed and held into the ending movie, on through a slide
+// downwards and the music fading out.
+const std::vector<std::string> kEndingScript = {
+    "@@bgm,./bgm/格納庫の朝.mp3",
+    "@@name,ミナ",
+    "@@message,夕方まで待とうか。$emp$emp",
+    "@@timePassed,./back/sunset.jpg",
+    "@@select,見送る@@see,引き返す@@back",
+    "@@label see",
+    "@@shoot,2,300$,./se/impact.wav",
+    "@@message,撃たれた……！$emp$emp",
+    "@@label back",
+    "@@attack,./back/sky.jpg,5,20",
+    "@@bgm,NULL",
+    "@@end,./09/Ending.mp4",
+};
+
+class EndingPlayer {
+ public:
+  void Frame(kit::test::Frame& f) {
+    if (currentScene != scene_) {
+      scene_ = currentScene;
+      sceneFrames_ = 0;
+      sinceClick_ = 0;
+      if (currentScene == kSceneTitle) ++titleVisits_;
+    }
+    ++sceneFrames_;
+    ++sinceClick_;
+    if (rightHeld_) {
+      f.SetButtons(0);
+      rightHeld_ = false;
+    }
+    if (rowHeld_) {   // the press that picked row 2, let go once the movie plays
+      if (currentScene == kSceneEndingMovie) {
+        f.SetButtons(0);
+        rowHeld_ = false;
+        letGo_ = true;
+      }
+      return;
+    }
+    if (letGo_) {
+      f.CloseWindow();
+      return;
+    }
+    f.SetMouse(kRestX, kRestY);
+    switch (currentScene) {
+      case kSceneTitle:
+        if (sceneFrames_ != 3) return;
+        if (titleVisits_ == 1) {
+          f.SetMouse(kItemX, kStartItemY);
+          f.Click(kItemX, kStartItemY);
+        } else {
+          f.SetMouse(kItemX, kLoadItemY);
+          f.Click(kItemX, kLoadItemY);
+        }
+        return;
+      case kSceneSave:
+      case kSceneLoad:
+        if (sceneFrames_ == 6) {
+          f.SetMouse(kPlaceX, kPlaceY);
+          f.Click(kPlaceX, kPlaceY, 0);
+        }
+        if (currentScene == kSceneSave && sceneFrames_ == 14) {
+          f.SetButtons(2);
+          rightHeld_ = true;
+        }
+        return;
+      case kSceneStory:
+        break;
+      default:
+        return;
+    }
+    if (shotPaused && overlayEffect == kEffectShooting) {   // between two shots
+      f.Tap(kit::kKeyAt, 0);
+    } else if (choicePending == 1 && choiceDisplayArmed != 0 && sinceClick_ >= 22) {
+      sinceClick_ = 0;
+      if (!saved_) {
+        f.SetMouse(kSaveButtonX, kSaveButtonY);
+        f.Click(kSaveButtonX, kSaveButtonY, 1);
+        saved_ = true;
+      } else if (titleVisits_ == 1) {
+        f.SetMouse(kRowX, kRow1Y);
+        f.Click(kRowX, kRow1Y, 1);
+      } else {
+        f.SetMouse(kRowX, kRow2Y);
+        f.SetButtons(1);
+        rowHeld_ = true;
+      }
+    } else if (waitForClick == 1 && textComplete && sinceClick_ >= 22) {
+      f.Click(kRestX, kRestY, 1);
+      sinceClick_ = 0;
+    }
+  }
+
+ private:
+  Scene scene_ = -1;
+  int sceneFrames_ = 0;
+  int sinceClick_ = 0;
+  int titleVisits_ = 0;
+  bool saved_ = false;
+  bool rightHeld_ = false;
+  bool rowHeld_ = false;
+  bool letGo_ = false;
 };
 
 // ---- what the game shows and holds ---------------------------------------
@@ -1008,15 +1208,18 @@ TEST(FreshRun, ARunAfterAnotherInOneProcessShowsAndHoldsWhatAFreshProgramDoes) {
   media_fixtures::ScratchDir scratch("e2e_fresh_reference");
   ReferenceProgram reference(content, scratch.path());
 
-  // The first run: the resume file leads to its first message, and its
-  // temporary file is a folder, so that the quick return cannot write it.
+  // The first run: the resume file leads to its first message along a row
+  // taken at a choice, and its temporary file is a folder, so that the quick
+  // return cannot write it.
   game_fixture::GameDir dir("e2e_fresh_first", DemoKeys());
   ASSERT_TRUE(e2e::CopyContentInto(content, dir));
   ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", kFirstScript)) << dir.error();
-  ASSERT_TRUE(dir.Exec("UPDATE t_parameter SET window_size = 2;"));
-  std::string resume(kResumeRecordBytes, '\0');
+  ASSERT_TRUE(dir.Exec("UPDATE t_parameter SET window_size = 2, mouse_design = 1;"));
+  std::string resume(kResumeRecordBytes + 4 + kResumeTakenRowBytes, '\0');
   std::memcpy(&resume[0], &kFirstResumeLine, 4);
   resume.replace(kResumeScriptOffset, 17, "./script/maf.rvk5");
+  const int rows[3] = {1, kFirstResumeChoiceLine, kFirstResumeChoiceRow};
+  std::memcpy(&resume[kResumeRecordBytes], rows, sizeof rows);
   ASSERT_TRUE(dir.WriteFile("save/save00.dat", resume));
   fs::create_directories(dir.File("save/save00.tmp"));
   FirstPlayer first;
@@ -1036,37 +1239,83 @@ TEST(FreshRun, ARunAfterAnotherInOneProcessShowsAndHoldsWhatAFreshProgramDoes) {
     const char* what;
     bool left;
   } leftBehind[] = {
-      {"the backlog view open", currentScene == kSceneBacklog && backlogOpen && backlogHead != nullptr},
-      {"a choice pending", choicePending == 1 && choiceDisplayArmed != 0},
+      {"the backlog view open again after it was closed, a page back",
+       currentScene == kSceneBacklog && backlogOpen && backlogHead != nullptr && backlogReturned &&
+           waitForClick == 1 && typeLineIndex == 3 && backlogPage == 1},
+      {"a choice pending, a row taken at one before", choicePending == 1 && choiceDisplayArmed != 0 &&
+                                                          takenChoices.count == 1 && labelTokens[0][0] != '\0'},
       {"the window hidden, its name colour switched", windowHidden && nameColourToggle},
+      {"a centred message of three lines", centreMode && centreWhite && savedBackgroundName[0] != '\0' &&
+                                               lastLineIndex == 2 && savedCentreMode && savedCentreWhite},
       {"auto mode on, the skip key held", autoMode && skipLatch && keyStates[kit::kKeyLeftCtrl] == 1},
       {"the name colour and auto mode keys held since they acted", nameKeyActed && autoKeyActed},
+      {"the save screen left for the story by an Esc still held",
+       escapeHeldOver && returnScene == kSceneStory && screenKeys[kit::kKeyEscape] == 1},
+      {"the script's name printed, the pointer above the window", nameKeyTime > 0 && systemCursorShown},
       {"a screenshot taken, a volume changed, the sound effects muted",
        screenshotKeyTime > 0 && volumeKeyTime > 0 && bgmLevel == 4 && seLevel == 0 && mutedSeLevel == 5},
+      {"the music and master volume muted and put back, the font list left open",
+       mutedBgmLevel == 5 && mutedMasterLevel == 10 && fontListOpen && configLeave},
       {"the settings screen's font list and the music room's track names",
        fontListCount > 0 && musicLastIndex > 0},
+      {"the music room's first track looped and played, its Stop pointed at",
+       selectedTrack == 0 && musicLoop && musicPlaying && musicHoverId == 1},
       {"a save in place 1, loaded", slotHasData[0] && loadTarget == 0},
-      {"a quick return's record kept in memory", resumeUnwritten && unwrittenResume.line == kFirstResumeLine},
+      {"a quick return's record kept in memory with its row",
+       resumeUnwritten && unwrittenResume.line == kFirstResumeLine && unwrittenResumeChoices.count == 1},
       {"a background and three pictures, one still moving", shown == 4 && moving >= 1},
-      {"a slide, the filters and run lines", transitionMode == 3 && pastFlag && blueFlag && runFlag},
-      {"a CG shown", cgOverlayOn && cgLayers[cgCurrentLayer].mode == 1},
+      {"blood over", bloodImageAlpha <= 0 && flashStep < 0},
+      {"a fall, then a quake cut short by a blink that goes on",
+       fallSpeed > 0 && quakeStep != 50 && quakeCount > 0 && blinkCount > 0 && blinkOffset != 0},
+      {"a slide over, the filters and run lines", transitionMode == 3 && transitionDone && pastFlag && blueFlag &&
+                                                      runFlag && runFrame == 1},
+      {"a second CG shown", cgOverlayOn && cgCurrentLayer == 1 && cgLayers[cgCurrentLayer].mode == 1},
       {"the cockpit up with its windows and alert", armourHudOn && viewpoint == 3 && battleState.comWinOn &&
                                                         battleState.zoomWinOn && battleState.alertOn},
-      {"sounds in the ring and music", seNextIndex > 0 && bgmName[0] != '\0'},
+      {"sounds in the ring, rubies appended and music", seNextIndex > 0 && rubyTokens[0][0] != '\0' &&
+                                                           bgmName[0] != '\0'},
       {"a smaller window and a shorter frame", screenWidth == 960 && frameSleepMs != 30},
   };
   for (const auto& item : leftBehind) EXPECT_TRUE(item.left) << item.what;
 
   // The run after it and the same run in a program of its own.
   const Record second = PlayComparedRun(content);
+
+  // Another run before it, ending in the ending movie.
+  game_fixture::GameDir endingDir("e2e_fresh_ending", DemoKeys());
+  ASSERT_TRUE(e2e::CopyContentInto(content, endingDir));
+  ASSERT_TRUE(endingDir.WriteScriptUtf8("script/maf.rvk5", kEndingScript)) << endingDir.error();
+  ASSERT_TRUE(endingDir.Exec("UPDATE t_parameter SET window_size = 2;"));
+  EndingPlayer ending;
+  run.hook = [&ending](kit::test::Frame& f) { ending.Frame(f); };
+  game_fixture::RunGame(endingDir, run);
+  const struct {
+    const char* what;
+    bool left;
+  } endingLeft[] = {
+      {"the ending movie playing, the press that led into it let go",
+       currentScene == kSceneEndingMovie && movieInputArmed && storyStopped},
+      {"that press taken by the row it picked", buttonPressTakenElsewhere},
+      {"the shots cut short by '@', their hold left", storyHolds == kHoldShooting && !scriptWait &&
+                                                          shotsLeft == 1 && shotPaused && shotWaits[1] == 300},
+      {"the time passing over", !timePassedOn && timePassedPhase == 1},
+      {"a slide downwards and the music fading", transitionOffsetY > 0 && bgmFading},
+  };
+  for (const auto& item : endingLeft) EXPECT_TRUE(item.left) << item.what;
+  const Record third = PlayComparedRun(content);
+
   const Record fresh = reference.Finish();
   ASSERT_GE(fresh.size(), 3u) << reference.error();
-  for (std::size_t i = 0; i < std::min(fresh.size(), second.size()); ++i) {
-    if (fresh[i] == second[i]) continue;
-    FAIL() << "entry " << i << " of " << fresh.size() << " differs from a fresh program's:\n"
-           << Difference(fresh[i], second[i]);
+  for (const auto& [after, record] : {std::pair{"the first run", &second}, std::pair{"the ending run", &third}}) {
+    for (std::size_t i = 0; i < std::min(fresh.size(), record->size()); ++i) {
+      if (fresh[i] == (*record)[i]) continue;
+      ADD_FAILURE() << "after " << after << ", entry " << i << " of " << fresh.size()
+                    << " differs from a fresh program's:\n"
+                    << Difference(fresh[i], (*record)[i]);
+      break;
+    }
+    EXPECT_EQ(record->size(), fresh.size()) << "after " << after;
   }
-  EXPECT_EQ(second.size(), fresh.size());
   // The run reached its last message and the backlog view.
   EXPECT_NE(fresh[fresh.size() - 2].find("\ncurrentScene 2 \n"), std::string::npos);
 }
