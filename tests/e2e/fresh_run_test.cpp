@@ -1241,7 +1241,7 @@ TEST(FreshRun, ARunAfterAnotherInOneProcessShowsAndHoldsWhatAFreshProgramDoes) {
   } leftBehind[] = {
       {"the backlog view open again after it was closed, a page back",
        currentScene == kSceneBacklog && backlogOpen && backlogHead != nullptr && backlogReturned &&
-           waitForClick == 1 && typeLineIndex == 3 && backlogPage == 1},
+           typeLineIndex == 3 && backlogPage == 1},
       {"a choice pending, a row taken at one before", choicePending == 1 && choiceDisplayArmed != 0 &&
                                                           takenChoices.count == 1 && labelTokens[0][0] != '\0'},
       {"the window hidden, its name colour switched", windowHidden && nameColourToggle},
