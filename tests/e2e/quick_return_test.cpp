@@ -952,7 +952,9 @@ TEST(QuickReturn, AtSignInAStoryWithoutLinesKeepsTheEarlierPlace) {
     game_fixture::GameDir dir("e2e_at_without_lines");
     ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5",
                                     {"@@message,one", "@@message,two", "@@message,three"}));
-    if (c.emptyFile) ASSERT_TRUE(dir.WriteFile("script/gone.rvk5", ""));
+    if (c.emptyFile) {
+      ASSERT_TRUE(dir.WriteFile("script/gone.rvk5", ""));
+    }
     ASSERT_TRUE(dir.Exec(
         "UPDATE t_save SET line = 1, name = 'mess', scriptName = './script/gone.rvk5' WHERE id = 1;"
         "UPDATE t_save_detail SET message = 'gone' WHERE id = 1;"));

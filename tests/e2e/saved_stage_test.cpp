@@ -27,15 +27,18 @@ namespace {
 using e2e::ClickOnInStory;
 using e2e::ClickStart;
 using e2e::kItemX;
+using e2e::kLoadButtonY;
 using e2e::kLoadItemY;
+using e2e::kSaveButtonX;
+using e2e::kSaveButtonY;
+using e2e::kSaveExitX;
+using e2e::kSaveExitY;
 using e2e::kSlotX;
 using e2e::kSlotY;
 using e2e::MessageWaiting;
 using e2e::PlaySmall;
 using kit::test::Picture;
 
-constexpr int kSaveButtonX = 1030, kSaveButtonY = 575, kLoadButtonY = 613;   // the window's buttons
-constexpr int kSaveExitX = 640, kSaveExitY = 710;                           // the save screen's exit
 constexpr int kStageRows = 500;                                              // above the message window
 
 // "./back/room.png" is split into a left and a right half; the sprites are

@@ -15,6 +15,8 @@ namespace e2e {
 constexpr int kRestX = 700, kRestY = 450;                           // outside the guard box
 constexpr int kItemX = 998, kStartItemY = 351, kLoadItemY = 428;   // the title's items
 constexpr int kSlotX = 300, kSlotY = 130;                           // place 1 of the save and load screens
+constexpr int kSaveButtonX = 1030, kSaveButtonY = 575, kLoadButtonY = 613;   // the window's Save, Load
+constexpr int kSaveExitX = 640, kSaveExitY = 710;                           // the save screen's exit
 
 // The message shown and waiting for a click.
 bool MessageWaiting();

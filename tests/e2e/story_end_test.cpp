@@ -32,14 +32,17 @@ namespace fs = std::filesystem;
 using e2e::ClickOnInStory;
 using e2e::ClickStart;
 using e2e::kItemX;
+using e2e::kLoadButtonY;
 using e2e::kLoadItemY;
+using e2e::kSaveButtonX;
+using e2e::kSaveButtonY;
+using e2e::kSaveExitX;
+using e2e::kSaveExitY;
 using e2e::kSlotX;
 using e2e::kSlotY;
 using e2e::MessageWaiting;
 using e2e::PlaySmall;
 
-constexpr int kSaveButtonX = 1030, kSaveButtonY = 575, kLoadButtonY = 613;   // the window's Save, Load
-constexpr int kSaveExitX = 640, kSaveExitY = 710;        // the save screen's exit
 constexpr int kKeyA = 0x1E;                              // the story's auto key
 constexpr char kMusic[] = "./bgm/格納庫の朝.mp3";
 constexpr char kFadeEnded[] = "曲が完全に止まったね\n";

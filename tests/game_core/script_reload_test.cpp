@@ -34,7 +34,9 @@ TEST(ScriptReload, LeavesNothingOfTheEarlierScript) {
     const bool found = std::strcmp(path, "./script/a.rvk5") == 0;
     EXPECT_EQ(load(path), found ? 0 : -1);
     EXPECT_EQ(state->lineCount, found ? 2 : 0);
-    if (found) EXPECT_STREQ(state->lines[1], "@@end");
+    if (found) {
+      EXPECT_STREQ(state->lines[1], "@@end");
+    }
     // Every byte after the last line's text is zero.
     const char* end = found ? state->lines[1] + std::strlen(state->lines[1]) : state->lines[0];
     const std::size_t rest = sizeof(ScriptState) - (end - reinterpret_cast<const char*>(state.get()));

@@ -79,7 +79,9 @@ TEST(StartUp, AnswersAndStoredSizes) {
     EXPECT_EQ(seen.window.windowed, !c.full);
     // (The kit keeps a title from an earlier run of this process, so only
     // the windowed starts can show that the title is set.)
-    if (!c.full) EXPECT_EQ(seen.window.titleUtf8, kWindowTitle);
+    if (!c.full) {
+      EXPECT_EQ(seen.window.titleUtf8, kWindowTitle);
+    }
     EXPECT_EQ(seen.width, c.width);
     EXPECT_DOUBLE_EQ(seen.scaleX, c.width / 1920.0);
     EXPECT_EQ(seen.fullScreen, c.full);

@@ -163,8 +163,12 @@ TEST_F(Cockpit, AlertSwingsForever) {
     DrawOverlayEffects();
     low = std::min(low, battleState.alertAlpha);
     high = std::max(high, battleState.alertAlpha);
-    if (frame == 51 || frame == 153) EXPECT_EQ(battleState.alertAlpha, 255) << frame;
-    if (frame == 102 || frame == 204) EXPECT_EQ(battleState.alertAlpha, 0) << frame;
+    if (frame == 51 || frame == 153) {
+      EXPECT_EQ(battleState.alertAlpha, 255) << frame;
+    }
+    if (frame == 102 || frame == 204) {
+      EXPECT_EQ(battleState.alertAlpha, 0) << frame;
+    }
   }
   EXPECT_EQ(low, 0);
   EXPECT_EQ(high, 255);

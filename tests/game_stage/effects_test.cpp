@@ -215,7 +215,9 @@ TEST_F(Effects, BloodRisesFor26FramesAndFadesOver85) {
     DrawOverlayEffects();
     if (flashStep < 0 && turned < 0) turned = frame;
     if (overlayEffect == kEffectNone) ended = frame;
-    if (ended < 0) EXPECT_TRUE(scriptWait) << frame;
+    if (ended < 0) {
+      EXPECT_TRUE(scriptWait) << frame;
+    }
   }
   EXPECT_EQ(turned, 26);
   EXPECT_EQ(ended, 25 + 85);
@@ -248,7 +250,9 @@ TEST_F(Effects, TimePassedSweepsInAndOut) {
     EXPECT_FALSE(scriptWait);
     EXPECT_EQ(overlayEffect, kEffectNone);   // cleared in frame 201
     EXPECT_EQ(spriteSlots[0].slot, c.shown ? 1 : 0) << c.file;
-    if (c.shown) EXPECT_STREQ(charaImages[0].file, c.file);
+    if (c.shown) {
+      EXPECT_STREQ(charaImages[0].file, c.file);
+    }
   }
 }
 
