@@ -277,11 +277,12 @@ constexpr int kPlaceX = 250, kPlaceY = 100;
 constexpr int kRowX = 700, kRow1Y = 250, kRow2Y = 350;
 constexpr int kTrackX = 191, kTrackY = 109, kPlayX = 437, kStopX = 479, kLoopX = 524, kMusicButtonY = 260;
 
-class FirstPlayer {
- public:
-  int phase = 0;
-
-  void Frame(kit::test::Frame& f) {
+// What both scripted players count: frames in the scene shown, frames since
+// the last click, visits of the title; and a right click that lasts one
+// frame, whatever screen it left.
+class ScriptedPlayer {
+ protected:
+  void CountFrame(kit::test::Frame& f) {
     if (currentScene != scene_) {
       scene_ = currentScene;
       sceneFrames_ = 0;
@@ -289,13 +290,35 @@ class FirstPlayer {
       if (currentScene == kSceneTitle) ++titleVisits_;
     }
     ++sceneFrames_;
-    ++phaseFrames_;
     ++sinceClick_;
-    f.SetMouse(kRestX, kRestY);
-    if (rightHeld_) {   // a right click lasts one frame, whatever screen it left
+    if (rightHeld_) {
       f.SetButtons(0);
       rightHeld_ = false;
     }
+  }
+  void RightClick(kit::test::Frame& f) {
+    f.SetButtons(2);
+    rightHeld_ = true;
+  }
+
+  Scene scene_ = -1;
+  int sceneFrames_ = 0;
+  int sinceClick_ = 0;
+  int titleVisits_ = 0;
+  bool saved_ = false;
+
+ private:
+  bool rightHeld_ = false;
+};
+
+class FirstPlayer : public ScriptedPlayer {
+ public:
+  int phase = 0;
+
+  void Frame(kit::test::Frame& f) {
+    CountFrame(f);
+    ++phaseFrames_;
+    f.SetMouse(kRestX, kRestY);
     switch (currentScene) {
       case kSceneTitle:
         if (sceneFrames_ != 3) return;
@@ -436,18 +459,8 @@ class FirstPlayer {
     f.SetMouse(x, y);
     f.Click(x, y, 0);
   }
-  void RightClick(kit::test::Frame& f) {
-    f.SetButtons(2);
-    rightHeld_ = true;
-  }
 
-  Scene scene_ = -1;
-  int sceneFrames_ = 0;
   int phaseFrames_ = 0;
-  int sinceClick_ = 0;
-  int titleVisits_ = 0;
-  bool saved_ = false;
-  bool rightHeld_ = false;
 };
 
 // ---- another run before it ---------------------------------------------
@@ -476,21 +489,10 @@ const std::vector<std::string> kEndingScript = {
     "@@end,./09/Ending.mp4",
 };
 
-class EndingPlayer {
+class EndingPlayer : public ScriptedPlayer {
  public:
   void Frame(kit::test::Frame& f) {
-    if (currentScene != scene_) {
-      scene_ = currentScene;
-      sceneFrames_ = 0;
-      sinceClick_ = 0;
-      if (currentScene == kSceneTitle) ++titleVisits_;
-    }
-    ++sceneFrames_;
-    ++sinceClick_;
-    if (rightHeld_) {
-      f.SetButtons(0);
-      rightHeld_ = false;
-    }
+    CountFrame(f);
     if (rowHeld_) {   // the press that picked row 2, let go once the movie plays
       if (currentScene == kSceneEndingMovie) {
         f.SetButtons(0);
@@ -521,10 +523,7 @@ class EndingPlayer {
           f.SetMouse(kPlaceX, kPlaceY);
           f.Click(kPlaceX, kPlaceY, 0);
         }
-        if (currentScene == kSceneSave && sceneFrames_ == 14) {
-          f.SetButtons(2);
-          rightHeld_ = true;
-        }
+        if (currentScene == kSceneSave && sceneFrames_ == 14) RightClick(f);
         return;
       case kSceneStory:
         break;
@@ -554,12 +553,6 @@ class EndingPlayer {
   }
 
  private:
-  Scene scene_ = -1;
-  int sceneFrames_ = 0;
-  int sinceClick_ = 0;
-  int titleVisits_ = 0;
-  bool saved_ = false;
-  bool rightHeld_ = false;
   bool rowHeld_ = false;
   bool letGo_ = false;
 };
