@@ -223,6 +223,12 @@ void HandleSliderDrag() {
   inputLock = true;
 }
 
+void HandleSliderPress(bool& leftWasDown) {
+  const bool left = (GetMouseButtons() & 1) != 0;
+  if (slider.dragging || !left || !leftWasDown) HandleSliderDrag();
+  leftWasDown = left;
+}
+
 void DrawSlider() {
   const int x1 = ScaleToX(slider.x);
   const int x2 = ScaleToX(slider.x + slider.width);
@@ -277,9 +283,7 @@ void RunBacklogFrame() {
   const int buttons = GetMouseButtons();
   const bool left = (buttons & 1) != 0;
   const bool right = (buttons & 2) != 0;
-  // The slider moves only under a press that began on its track.
-  if (slider.dragging || !left || !backlogLeftWasDown) HandleSliderDrag();
-  backlogLeftWasDown = left;
+  HandleSliderPress(backlogLeftWasDown);
   closeButtonShown = closeButtonOff;
 
   const int now = GetMillisecondCounter();

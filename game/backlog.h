@@ -48,6 +48,10 @@ bool DrawBacklogPage(int page);
 void DrawBacklogView();
 void LoadCloseButtonImages();
 void HandleSliderDrag();
+// The slider's step in a screen's frame: it moves only under a press that
+// began on its track, or one that drags it. leftWasDown: the left button was
+// down in the screen's last frame (or as it opened); updated here.
+void HandleSliderPress(bool& leftWasDown);
 void DrawSlider();
 
 // Opens the view (byWheel: the story's wheel, else the Log button); false

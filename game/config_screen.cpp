@@ -558,10 +558,7 @@ Scene RunConfigScreen() {
     GetMousePosition(&screenMouseX, &screenMouseY);
     GetAllKeyStates(screenKeys);
     UpdateScreenSystemCursor(screenMouseY, &systemShown);
-    // The slider moves only under a press that began on its track.
-    const bool leftDown = LeftDown();
-    if (slider.dragging || !leftDown || !leftWasDown) HandleSliderDrag();
-    leftWasDown = leftDown;
+    HandleSliderPress(leftWasDown);
     if (inputLock) {
       if (screenKeys[kit::kKeyEnter] == 0 && !LeftDown()) {
         inputLock = false;
