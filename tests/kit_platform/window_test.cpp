@@ -300,7 +300,8 @@ TEST_F(RealKit, AClickReleasedBetweenTwoPumpsIsSeenForOneFrame) {
 // quick click sends them) or a quick Enter, arriving at any point of a frame:
 // every read in one frame sees it down, no read in any other frame does, and
 // it is the frame under way unless a read has already passed. The reads
-// follow the game's order in the story and in the backlog view.
+// follow the game's order in the story, the backlog view, the title and the
+// settings screen.
 TEST_F(RealKit, ATapIsSeenByEveryReadOfOneFrameWhereverItArrives) {
   enum Step { kPump, kPosition, kButtons, kEnter, kKeys, kWheel };
   struct Order {
@@ -315,6 +316,10 @@ TEST_F(RealKit, ATapIsSeenByEveryReadOfOneFrameWhereverItArrives) {
       // latch (Enter, wheel), the Close button's wheel read.
       {"backlog",
        {kPump, kPosition, kKeys, kButtons, kButtons, kPosition, kButtons, kEnter, kWheel, kWheel}},
+      // Key buffer, the focus keys' wheel read, cursor, the items.
+      {"title", {kPump, kKeys, kWheel, kPosition, kButtons}},
+      // Cursor, key buffer, the slider, the latch, the right button, a control.
+      {"settings", {kPump, kPosition, kKeys, kButtons, kButtons, kButtons, kButtons}},
   };
   const auto pushTap = [](bool enter) {
     const Uint32 window = SDL_GetWindowID(kit::MainWindow());
