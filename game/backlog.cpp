@@ -207,6 +207,7 @@ void HandleSliderDrag() {
     return;
   }
 
+  const bool wasDragging = slider.dragging;
   slider.dragging = false;
   for (int i = 0; i < slider.divisions; ++i) {
     const int lower = TrackY(slider.bottom - i * slider.thumbHeight);
@@ -218,6 +219,13 @@ void HandleSliderDrag() {
       GamePrint("返却値は%dだね\n", slider.position);
       break;
     }
+  }
+  // The bands need not fill the track: a strip above the top one belongs to
+  // none. A drag goes on through it with the thumb on the top band.
+  if (wasDragging && !slider.dragging) {
+    slider.position = slider.divisions;
+    PlaceThumb();
+    slider.dragging = true;
   }
   lastInputTime = now;
   inputLock = true;

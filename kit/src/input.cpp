@@ -8,9 +8,14 @@
 // unshifted (US and the like, where '@' is Shift+2), holding Shift and 2
 // reports 0x91 as well, with Shift and 2 still down.
 //
+// Mouse buttons and keys are read live, together with the presses the
+// window's events brought since (PressLatch, window.h), so that a press let
+// go again before the game looked still counts once.
+//
 // In test mode every input comes from the test (test_hook.h); SDL's input
 // events are drained and ignored.
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <utility>
 
@@ -124,10 +129,15 @@ void ReadLiveKeys(unsigned char out[256]) {
   }
   std::memset(out, 0, 256);
   if (!LibraryRunning()) return;
-  SDL_PumpEvents();
+  ProcessWindowEvents();
   int count = 0;
-  const Uint8* keys = SDL_GetKeyboardState(&count);
-  MapKeyboardState(keys, count, CurrentKeyLayout(), out);
+  const Uint8* live = SDL_GetKeyboardState(&count);
+  std::bitset<SDL_NUM_SCANCODES> held;
+  for (int s = 0; live && s < count && s < SDL_NUM_SCANCODES; ++s) held[s] = live[s] != 0;
+  const auto down = g_input.keyPresses.Read(held);
+  Uint8 keys[SDL_NUM_SCANCODES];
+  for (int s = 0; s < SDL_NUM_SCANCODES; ++s) keys[s] = down[s] ? 1 : 0;
+  MapKeyboardState(keys, SDL_NUM_SCANCODES, CurrentKeyLayout(), out);
 }
 
 // Whether the video driver knows the pointer outside our window (X11 does;
@@ -158,12 +168,22 @@ InputState& Input() { return g_input; }
 
 void ResetInput() { g_input = InputState{}; }
 
+void NextInputFrame() {
+  g_input.buttonPresses.NextFrame();
+  g_input.keyPresses.NextFrame();
+}
+
 void HandleInputEvent(const SDL_Event& event) {
   if (TestModeOn()) return;
   if (event.type == SDL_MOUSEBUTTONDOWN) {
-    if (event.button.button == SDL_BUTTON_LEFT) g_input.pressedSincePump |= 1;
-    if (event.button.button == SDL_BUTTON_RIGHT) g_input.pressedSincePump |= 2;
-    if (event.button.button == SDL_BUTTON_MIDDLE) g_input.pressedSincePump |= 4;
+    if (event.button.button == SDL_BUTTON_LEFT) g_input.buttonPresses.Press(0);
+    if (event.button.button == SDL_BUTTON_RIGHT) g_input.buttonPresses.Press(1);
+    if (event.button.button == SDL_BUTTON_MIDDLE) g_input.buttonPresses.Press(2);
+  }
+  // A key's repeats while it is held are no new presses.
+  if (event.type == SDL_KEYDOWN && !event.key.repeat &&
+      event.key.keysym.scancode > SDL_SCANCODE_UNKNOWN) {
+    g_input.keyPresses.Press(static_cast<std::size_t>(event.key.keysym.scancode));
   }
   if (event.type == SDL_MOUSEWHEEL) {
     int turns = event.wheel.y;
@@ -251,15 +271,15 @@ int SetMousePosition(int x, int y) {
 int GetMouseButtons() {
   if (kit::TestModeOn()) return g_input.buttons;
   if (!kit::LibraryRunning()) return 0;
-  SDL_PumpEvents();
+  // The events first: a press let go again before this read (a touchpad's
+  // tap) is latched by them.
+  kit::ProcessWindowEvents();
   const Uint32 state = SDL_GetMouseState(nullptr, nullptr);
-  int buttons = 0;
-  if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) buttons |= 1;
-  if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) buttons |= 2;
-  if (state & SDL_BUTTON(SDL_BUTTON_MIDDLE)) buttons |= 4;
-  // A press that was released again before the game looked (a quick tap on a
-  // touchpad) still counts as down until the next pump.
-  return buttons | g_input.pressedSincePump;
+  std::bitset<3> held;
+  held[0] = (state & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+  held[1] = (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+  held[2] = (state & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+  return static_cast<int>(g_input.buttonPresses.Read(held).to_ulong());
 }
 
 int GetMouseWheelTurns(int clear) {

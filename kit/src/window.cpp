@@ -236,7 +236,7 @@ using kit::g_win;
 
 int PumpWindowMessages() {
   if (!g_win.running) return -1;
-  kit::Input().pressedSincePump = 0;
+  kit::NextInputFrame();
   kit::ProcessWindowEvents();
   if (kit::TestModeOn()) {
     kit::RunTestFrame();

@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -82,10 +84,47 @@ void ResetWindowRunState();
 constexpr int kKeyCircumflex = 0x90;
 constexpr int kKeyColon = 0x92;
 
+// Presses taken from the window's events, kept until the game's reads have
+// seen them, so that a press let go again before a read (a touchpad's tap, a
+// quick click or key press) is not lost. A frame runs from one pump to the
+// next, and its reads agree on these presses: one taken in before the
+// frame's first read is reported by every read of the frame; one taken in
+// after it (by a later read, a wheel read or a wait) waits for the next
+// frame, unless a read finds it still held, which then reports it for the
+// rest of the frame. A press reported in one frame is gone at the next pump
+// (the live state still reports a press that is held).
+template <std::size_t N>
+struct PressLatch {
+  std::bitset<N> waiting;   // taken in, not yet reported
+  std::bitset<N> frame;     // reported by this frame's reads
+  bool read = false;        // this frame has had a read
+
+  void Press(std::size_t index) {
+    if (index < N) waiting.set(index);
+  }
+  // What a read reports, given what is held now.
+  std::bitset<N> Read(const std::bitset<N>& held) {
+    if (!read) {
+      frame |= waiting;
+      waiting.reset();
+      read = true;
+    } else {
+      frame |= waiting & held;
+      waiting &= ~held;
+    }
+    return held | frame;
+  }
+  void NextFrame() {
+    frame.reset();
+    read = false;
+  }
+};
+
 struct InputState {
   int mouseX = 0, mouseY = 0;      // back-screen pixels (test mode)
   int buttons = 0;                 // bit 1 left, bit 2 right, bit 4 middle (test mode)
-  int pressedSincePump = 0;        // buttons pressed since the last pump (real input)
+  PressLatch<3> buttonPresses;     // left, right, middle (real input)
+  PressLatch<SDL_NUM_SCANCODES> keyPresses;   // by SDL scancode (real input)
   int wheel = 0;                   // notches not yet read
   bool active = true;              // window focus (test mode)
   unsigned char keys[256] = {};    // scan codes (test mode)
@@ -93,6 +132,8 @@ struct InputState {
 InputState& Input();
 void ResetInput();
 void HandleInputEvent(const SDL_Event& event);
+// Called by every pump: the latched presses' next frame begins.
+void NextInputFrame();
 
 // The scan code of an SDL scancode by its position on a US keyboard (0: none).
 int ScancodeToDirectInput(SDL_Scancode scancode);

@@ -314,6 +314,71 @@ TEST_F(BacklogTest, SliderDragChoosesThePage) {
   EXPECT_FALSE(slider.dragging);
 }
 
+// With many pages the bands leave a strip at the top of the track that
+// belongs to none (900 units need not divide by the count of bands). A drag
+// begun on the thumb, moved up through that strip and above the track, then
+// back down with the button still held, follows the press until it is let go,
+// at every window size.
+TEST_F(BacklogTest, ADragThroughTheStripAboveTheTopBandFollowsThePress) {
+  struct Size {
+    int width, height;
+    bool full;
+  };
+  for (const Size size : {Size{960, 540, false}, Size{1280, 720, false}, Size{1920, 1080, true}}) {
+    for (const int messages : {13, 61}) {   // 28 bands of 32 units, 49 of 18
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + ", " +
+                   std::to_string(messages) + " messages");
+      ResetStory();
+      UseScreen(size.width, size.height, size.full);
+      AddNumberedLines(messages);
+      ASSERT_TRUE(OpenBacklogView(false));
+      const int top = ScaleToY(slider.top);
+      ASSERT_LT(top, ScaleToY(slider.bottom - slider.divisions * slider.thumbHeight));
+      const int x = ScaleToX(slider.x + slider.width / 2);
+      const int start = ScaleToY(slider.bottom - slider.thumbHeight / 2);   // on the thumb
+      const auto frame = [&](int y, int buttons) {
+        Pump(At(x, y, buttons));
+        RunBacklogFrame();
+      };
+      frame(start, 1);
+      ASSERT_TRUE(slider.dragging);
+      ASSERT_EQ(slider.position, 1);
+      int lastPosition = 1;
+      bool followed = true;
+      for (int y = start - 1; y >= top - 5 && followed; --y) {   // up, past the track's top
+        frame(y, 1);
+        followed = slider.dragging && slider.position >= lastPosition;
+        EXPECT_TRUE(followed) << "moving up, at y " << y;
+        lastPosition = slider.position;
+      }
+      EXPECT_EQ(slider.position, slider.divisions);
+      EXPECT_EQ(backlogPage, slider.divisions - 1);
+      for (int y = top - 4; y <= start && followed; ++y) {   // and back down, still held
+        frame(y, 1);
+        followed = slider.dragging && slider.position <= lastPosition;
+        EXPECT_TRUE(followed) << "moving down, at y " << y;
+        lastPosition = slider.position;
+      }
+      EXPECT_EQ(slider.position, 1);
+      EXPECT_EQ(backlogPage, 0);
+      EXPECT_EQ(slider.thumbY, slider.bottom - slider.thumbHeight);
+      frame(start, 0);
+      EXPECT_FALSE(slider.dragging);
+      // A press moved from the thumb straight into the strip takes the thumb
+      // to the top band, and back.
+      frame(start, 1);
+      frame(top, 1);
+      EXPECT_TRUE(slider.dragging);
+      EXPECT_EQ(slider.position, slider.divisions);
+      frame(start, 1);
+      EXPECT_EQ(slider.position, 1);
+      frame(start, 0);
+      EXPECT_FALSE(slider.dragging);
+      EXPECT_EQ(currentScene, kSceneBacklog);
+    }
+  }
+}
+
 // The Close button and the slider act only on a press that begins on them.
 // A press begun on the page, where nothing acts, or held in from the story
 // (the Log button's), then moved onto the Close button or the track and let

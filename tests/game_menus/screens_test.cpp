@@ -1,5 +1,6 @@
 // The modal screens driven frame by frame: save and load screens, settings,
 // route selection, music room and gallery.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -621,8 +622,77 @@ bool StartWithStoredWindowSize(int storedSize) {
     SetScreenMode(1920, 1080, 32, 60);
     SetWindowedMode(0);
     game_env::SetScreenScale(1920, 1080);
+  } else if (storedSize == 2) {
+    SetScreenMode(960, 540, 32, 60);
+    game_env::SetScreenScale(960, 540);
   }
   return true;
+}
+
+// The font list's slider with seven positions: bands of 30 units leave a
+// strip of 6 at the top of the track that belongs to none. A drag begun on
+// the thumb, moved up through that strip and above the track, then back down
+// with the button still held, follows the press until it is let go, at every
+// window size.
+TEST_F(ScreensTest, SettingsSliderDragThroughTheStripAboveTheTopBandFollowsThePress) {
+  for (const int storedSize : {2, 1, 3}) {   // 960 x 540, 1280 x 720, 1920 x 1080
+    SCOPED_TRACE(storedSize);
+    ResetAll();
+    ASSERT_TRUE(StartWithStoredWindowSize(storedSize));
+    returnScene = kSceneStory;
+    currentScene = kSceneConfig;
+    const int x = static_cast<int>(611 * scaleX);
+    const int top = ScaleToY(807);
+    const int start = ScaleToY(1023 - 15);   // on the thumb at the bottom band
+    ASSERT_LT(top, ScaleToY(1023 - 7 * 30));
+    std::vector<int> walk;   // the held press: up past the track's top, back down
+    for (int y = start - 1; y >= top - 5; --y) walk.push_back(y);
+    for (int y = top - 4; y <= start; ++y) walk.push_back(y);
+    constexpr int kPressFrame = 22;
+    const int releaseFrame = kPressFrame + 1 + static_cast<int>(walk.size());
+    int frames = 0, lastPosition = 1, topPosition = 0;
+    bool followed = true;
+    WithFrames(
+        [&](Frame& f) {
+          const int n = frames++;
+          if (n == 0) {   // nine faces: seven list positions, the list at its end
+            for (int i = 0; i < 9; ++i)
+              CopyBounded(fontList[i], (std::string("Face ") + char('A' + i)).c_str());
+            fontListCount = 9;
+            fontListPositions = slider.divisions = 7;
+            slider.position = 1;
+            slider.thumbHeight = 216 / 7;
+            slider.thumbY = 1023 - slider.thumbHeight;
+          }
+          if (n == 2) ClickAt(1082, 990)(f);   // the Text tab
+          if (n == 12) ClickAt(380, 843)(f);   // the font field opens the list
+          if (n == kPressFrame) {
+            f.SetMouse(x, start);
+            f.SetButtons(1);
+          }
+          if (n > kPressFrame && n <= releaseFrame && followed) {   // what the last frame did
+            const int step = n - kPressFrame - 2;   // the walk's step it moved to (-1: the press)
+            const bool up = step < static_cast<int>(walk.size()) / 2;
+            followed = slider.dragging &&
+                       (up ? slider.position >= lastPosition : slider.position <= lastPosition);
+            EXPECT_TRUE(followed) << "frame " << n;
+            lastPosition = slider.position;
+            topPosition = std::max(topPosition, slider.position);
+          }
+          if (n > kPressFrame && n < releaseFrame) f.SetMouse(x, walk[n - kPressFrame - 1]);
+          if (n == releaseFrame) f.SetButtons(0);
+          if (n == releaseFrame + 2) {
+            EXPECT_FALSE(slider.dragging);
+            f.Tap(kit::kKeyEscape);
+          }
+        },
+        [] { RunConfigScreen(); });
+    ReleaseConfigScreenImages();
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(topPosition, 7);
+    EXPECT_EQ(slider.position, 1);
+    EXPECT_GT(frames, releaseFrame + 2);
+  }
 }
 
 // Every closing that applies the stored row puts its window mode in force

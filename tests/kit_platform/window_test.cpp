@@ -1,7 +1,10 @@
 // Window, frames, clock, input and the test hook.
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/kit.h"
@@ -291,6 +294,131 @@ TEST_F(RealKit, AClickReleasedBetweenTwoPumpsIsSeenForOneFrame) {
   EXPECT_EQ(GetMouseButtons(), 3);  // until the next pump
   EXPECT_EQ(PumpWindowMessages(), 0);
   EXPECT_EQ(GetMouseButtons(), 0);
+}
+
+// A tap (press and release sent together, as a touchpad's tap-to-click or a
+// quick click sends them) or a quick Enter, arriving at any point of a frame:
+// every read in one frame sees it down, no read in any other frame does, and
+// it is the frame under way unless a read has already passed. The reads
+// follow the game's order in the story, the backlog view, the title and the
+// settings screen.
+TEST_F(RealKit, ATapIsSeenByEveryReadOfOneFrameWhereverItArrives) {
+  enum Step { kPump, kPosition, kButtons, kEnter, kKeys, kWheel };
+  struct Order {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const Order orders[] = {
+      // Cursor, window buttons, a press on a button, the input latch (buttons,
+      // Enter, wheel), the key buffer, the choice rows.
+      {"story", {kPump, kPosition, kButtons, kButtons, kButtons, kEnter, kWheel, kKeys, kButtons}},
+      // Cursor, key buffer, buttons, the slider (press, position, drag), the
+      // latch (Enter, wheel), the Close button's wheel read.
+      {"backlog",
+       {kPump, kPosition, kKeys, kButtons, kButtons, kPosition, kButtons, kEnter, kWheel, kWheel}},
+      // Key buffer, the focus keys' wheel read, cursor, the items.
+      {"title", {kPump, kKeys, kWheel, kPosition, kButtons}},
+      // Cursor, key buffer, the slider, the latch, the right button, a control.
+      {"settings", {kPump, kPosition, kKeys, kButtons, kButtons, kButtons, kButtons}},
+  };
+  const auto pushTap = [](bool enter) {
+    const Uint32 window = SDL_GetWindowID(kit::MainWindow());
+    for (const bool down : {true, false}) {
+      SDL_Event event{};
+      if (enter) {
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = window;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.sym = SDLK_RETURN;
+      } else {
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = window;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      }
+      ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+  };
+  for (const Order& order : orders) {
+    for (const bool enter : {false, true}) {
+      const auto reads = [&](Step step) {
+        return enter ? step == kEnter || step == kKeys : step == kButtons;
+      };
+      for (std::size_t at = 0; at <= order.steps.size(); ++at) {
+        SCOPED_TRACE(std::string(order.name) + (enter ? ", Enter" : ", left button") +
+                     ", pushed before step " + std::to_string(at));
+        PumpWindowMessages();   // nothing left over from the case before
+        GetMouseButtons();
+        CheckKeyDown(kit::kKeyEnter);
+        PumpWindowMessages();
+        bool readBefore = false;
+        for (std::size_t i = 1; i < at; ++i) readBefore = readBefore || reads(order.steps[i]);
+        const int expectedFrame = readBefore ? 1 : 0;
+        for (int frame = 0; frame < 3; ++frame) {
+          std::string seen, expected;
+          for (std::size_t i = 0; i <= order.steps.size(); ++i) {
+            if (frame == 0 && i == at) pushTap(enter);
+            if (i == order.steps.size()) break;
+            const Step step = order.steps[i];
+            bool down = false;
+            char keys[256] = {};
+            switch (step) {
+              case kPump: EXPECT_EQ(PumpWindowMessages(), 0); break;
+              case kPosition: GetMousePosition(nullptr, nullptr); break;
+              case kButtons: down = (GetMouseButtons() & 1) != 0; break;
+              case kEnter: down = CheckKeyDown(kit::kKeyEnter) == 1; break;
+              case kKeys:
+                GetAllKeyStates(keys);
+                down = keys[kit::kKeyEnter] == 1;
+                break;
+              case kWheel: GetMouseWheelTurns(1); break;
+            }
+            if (!reads(step)) continue;
+            seen += down ? 'D' : '-';
+            expected += frame == expectedFrame ? 'D' : '-';
+          }
+          EXPECT_EQ(seen, expected) << "frame " << frame;
+        }
+      }
+    }
+  }
+}
+
+// Where the live state takes part, which pushed events cannot show (they move
+// nothing of SDL's own button state): a press is counted once whether it
+// reaches the reads through the latch or through the live state, and two
+// presses count twice. Each frame: 'p' a press arrives, 'D' a read with the
+// button held, 'U' a read with it up; what the reads report.
+TEST(PressLatch, EachPressIsReportedAsOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> frames;
+  };
+  const Case cases[] = {
+      {"a tap before the frame's first read", {{"pUU", "DD"}, {"U", "-"}}},
+      {"a tap after it waits for the next frame", {{"UpU", "--"}, {"UU", "DD"}, {"U", "-"}}},
+      {"a press found held after it, let go in the frame",
+       {{"UpDU", "-DD"}, {"U", "-"}, {"U", "-"}}},
+      {"a press held on", {{"pDD", "DD"}, {"D", "D"}, {"U", "-"}}},
+      {"let go and pressed again between reads", {{"DpU", "D-"}, {"U", "D"}, {"U", "-"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::PressLatch<1> latch;
+    for (const auto& [events, expected] : c.frames) {
+      latch.NextFrame();
+      std::string seen;
+      for (const char e : events) {
+        if (e == 'p') {
+          latch.Press(0);
+        } else {
+          seen += latch.Read(std::bitset<1>(e == 'D' ? 1 : 0)).any() ? 'D' : '-';
+        }
+      }
+      EXPECT_EQ(seen, expected) << events;
+    }
+  }
 }
 
 TEST_F(RealKit, ThePresentDrawsTheBackScreenLetterboxed) {
