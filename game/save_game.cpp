@@ -418,7 +418,19 @@ struct PendingFile {
   bool empty;
 };
 
-// The files beside the thumbnail whose names continue its name with a dot.
+// Whether a file name is the thumbnail's name stem (its name and a dot)
+// followed by 16 hex digits as PendingPicturePath writes them: the name of a
+// pending picture. Other files there are the player's.
+bool IsPendingPictureName(const char* name, const std::string& stem) {
+  if (std::strncmp(name, stem.c_str(), stem.size()) != 0) return false;
+  const char* digits = name + stem.size();
+  if (std::strlen(digits) != 16) return false;
+  for (int i = 0; i < 16; ++i)
+    if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f'))) return false;
+  return true;
+}
+
+// The pending pictures beside the thumbnail.
 std::vector<PendingFile> PendingFiles(const char* thumbnail) {
   std::vector<PendingFile> files;
   const char* slash = std::strrchr(thumbnail, '/');
@@ -428,8 +440,8 @@ std::vector<PendingFile> PendingFiles(const char* thumbnail) {
   HANDLE find = FindFirstFileA((folder + stem + "*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return files;
   do {
-    // The search ignores letter case; these names are the game's own.
-    if (std::strncmp(data.cFileName, stem.c_str(), stem.size()) != 0) continue;
+    // The search ignores letter case and takes any name after the stem.
+    if (!IsPendingPictureName(data.cFileName, stem)) continue;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
     files.push_back({folder + data.cFileName, data.nFileSizeHigh == 0 && data.nFileSizeLow == 0});
   } while (FindNextFileA(find, &data));

@@ -25,8 +25,9 @@ struct sqlite3;
 // digest of the slot's rows as the save leaves them (an empty file there
 // stands for a save without a picture); after the commit it replaces the
 // thumbnail. A pending picture whose digest is that of the slot's committed
-// rows belongs to them; any other file of that name stem is left over from a
-// save that did not commit.
+// rows belongs to them; any other file so named is left over from a save
+// that did not commit. Files beside the thumbnail named otherwise are not the
+// game's and are never touched.
 bool SaveGameToSlot(int slot);
 // Called before each step of a save that leaves a trace: each SQLite call
 // (open, prepare, step, exec, close) and each file step of its thumbnail
@@ -34,10 +35,10 @@ bool SaveGameToSlot(int slot);
 // at a chosen step.
 extern void (*saveStepHook)();
 // Finishes what saves of `slot` left pending beside its thumbnail: the
-// picture of the committed rows replaces the thumbnail, anything else is
-// removed. False when the committed rows' picture is pending and cannot be
-// put in place (printed with the file name): the thumbnail file is then not
-// theirs. Reads the rows through `db`; with no digest to compare (the rows
+// picture of the committed rows replaces the thumbnail, any other pending
+// picture (named as above) is removed. False when the committed rows'
+// picture is pending and cannot be put in place (printed with the file
+// name): the thumbnail file is then not theirs. Reads the rows through `db`; with no digest to compare (the rows
 // cannot be read) it leaves the files alone.
 bool SettlePendingThumbnail(sqlite3* db, int slot);
 // The ten cockpit flags in t_usa column order.

@@ -1,6 +1,10 @@
 // Route scripts: loading, unscrambling, tokens and labels.
 #include "script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -54,16 +58,34 @@ void ReadUnscrambleValues(int* elem, int* key) {
   CloseGameDatabase(db);
 }
 
+// Whether a file that its status shows to be regular holds more bytes than
+// a script may: such a file is not read at all.
+bool LargerThanTheReadBound(std::FILE* file) {
+  struct stat status {};
+  const int fd = fileno(file);
+  return fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+         status.st_size > kScriptMaxFileBytes;
+}
+
 // Reads the file into state's lines. The file is taken as the C runtime's
-// text mode gives it: CR LF reads as LF, byte 26 ends the input.
-void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
+// text mode gives it: CR LF reads as LF, byte 26 ends the input. False, with
+// the reason printed, when the file holds more than kScriptMaxFileBytes
+// bytes before its end (checked up front for a regular file, while reading
+// for any other, such as a device that never ends) or a read fails; the
+// lines read up to then are left in state (lineCount of them, and the one
+// after them begun).
+bool ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
   const unsigned char addOdd = static_cast<unsigned char>(elem & 0xFF);
   const unsigned char subEven = static_cast<unsigned char>(key & 0xFF);
   int lineCount = 0;
-  int position = 0;            // bytes of the current line, stored or cut
+  int position = 0;            // bytes stored in the current line
+  bool odd = false;            // the current line's next byte, stored or cut, is at an odd position
   bool lineCut = false;
   bool pendingCr = false;      // a 13 whose meaning depends on the next byte
   bool tooManyLines = false;
+  long long bytesRead = 0;
+  bool overBound = LargerThanTheReadBound(file);
+  bool readFailed = false;
   char* line = state->lines[0];
   std::memset(line, 0, kScriptLineSize);
 
@@ -74,6 +96,7 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
                 kScriptLineSize - 1);
     ++lineCount;
     position = 0;
+    odd = false;
     lineCut = false;
     line = lineCount < kScriptMaxLines ? state->lines[lineCount] : nullptr;
     if (line != nullptr) std::memset(line, 0, kScriptLineSize);
@@ -84,25 +107,33 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
       tooManyLines = true;
       return;
     }
-    unsigned char stored = (position % 2 == 1) ? static_cast<unsigned char>(raw + addOdd)
-                                               : static_cast<unsigned char>(raw - subEven);
+    unsigned char stored = odd ? static_cast<unsigned char>(raw + addOdd)
+                               : static_cast<unsigned char>(raw - subEven);
     if (stored == 10) {
       endLine();
       return;
     }
+    // Past the cut only the parity of the position is kept.
     if (position < kScriptLineSize - 1)
-      line[position] = static_cast<char>(stored);
+      line[position++] = static_cast<char>(stored);
     else
       lineCut = true;
-    ++position;
+    odd = !odd;
   };
 
   static unsigned char buffer[1 << 16];
   bool ended = false;
-  while (!ended && !tooManyLines) {
+  while (!ended && !tooManyLines && !overBound) {
     std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
-    if (got == 0) break;
+    if (got == 0) {
+      readFailed = std::ferror(file) != 0;
+      break;
+    }
     for (std::size_t i = 0; i < got && !tooManyLines; ++i) {
+      if (++bytesRead > kScriptMaxFileBytes) {
+        overBound = true;
+        break;
+      }
       unsigned char raw = buffer[i];
       if (raw == 26) {
         ended = true;
@@ -126,6 +157,14 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
       }
     }
   }
+  if (overBound || readFailed) {
+    if (overBound)
+      GamePrint("script is larger than %lld bytes; it is not read\n", kScriptMaxFileBytes);
+    else
+      GamePrint("script could not be read to its end\n");
+    state->lineCount = lineCount;
+    return false;
+  }
   if (pendingCr && !tooManyLines) textByte(13);
   if (tooManyLines) {
     GamePrint("script has more than %d lines; the lines after them are dropped\n",
@@ -135,6 +174,7 @@ void ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
     std::memset(state->lines[lineCount], 0, kScriptLineSize);
   }
   state->lineCount = lineCount;
+  return true;
 }
 
 // The state LoadScript filled last and how many of its lines it wrote. The
@@ -166,6 +206,16 @@ void ClearStaleLines(ScriptState* state, int written, int stale) {
   lastLoadedLines = written;
 }
 
+// Opens a script for reading without waiting: a plain open of a FIFO waits
+// for a writer.
+std::FILE* OpenScriptFile(const std::string& native) {
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 }  // namespace
 
 void ResetScriptState() {
@@ -184,11 +234,18 @@ void ResetScriptState() {
   AllocTokenBuffers();
 }
 
-void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key) {
+bool ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key) {
   const int staleLines = ClearScriptHeader(state);
-  ReadScriptLines(file, state, elem, key);
-  ClearStaleLines(state, state->lineCount < kScriptMaxLines ? state->lineCount + 1 : kScriptMaxLines,
-                  staleLines);
+  const bool read = ReadScriptLines(file, state, elem, key);
+  const int written = state->lineCount < kScriptMaxLines ? state->lineCount + 1 : kScriptMaxLines;
+  if (!read) {
+    // Nothing of a script that could not be read whole is kept.
+    state->lineCount = 0;
+    ClearStaleLines(state, 0, written > staleLines ? written : staleLines);
+    return false;
+  }
+  ClearStaleLines(state, written, staleLines);
+  return true;
 }
 
 int LoadScript(const char* path, ScriptState* state) {
@@ -203,15 +260,15 @@ int LoadScript(const char* path, ScriptState* state) {
   std::string native = SjisToUtf8Text(path);
   std::string found;
   if (content::FindFileIgnoringCase(native, &found)) native = found;
-  std::FILE* file = std::fopen(native.c_str(), "rb");
-  if (file == nullptr) {
+  std::FILE* file = OpenScriptFile(native);
+  if (file == nullptr || !ReadScriptFile(file, state, elem, key)) {
+    if (file != nullptr) std::fclose(file);
     ClearStaleLines(state, 0, ClearScriptHeader(state));
     if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
     GamePrint("あれ？スクリプト%sを読み込めなかったよ\n", SjisForPrint(path));
     currentScene = kSceneTitle;
     return -1;
   }
-  ReadScriptFile(file, state, elem, key);
   if (std::strlen(path) > 9) CopyBounded(state->fileName, path + 9);
   CopyBounded(state->name, path);
 

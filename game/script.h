@@ -9,6 +9,13 @@ inline constexpr int kScriptMaxLines = 30000;
 inline constexpr int kScriptLineSize = 2000;     // 1999 bytes and the NUL
 inline constexpr int kTokenCount = 100;          // pointers per token array
 inline constexpr int kTokenSize = 2000;          // bytes per token block
+// The most bytes a script file may hold (64 MiB). The longest script the
+// limits allow, kScriptMaxLines lines of kScriptLineSize - 1 bytes each ended
+// by CR LF, with a blank CR LF line before each, takes 60,090,000 bytes; the
+// rest leaves room for three million further blank lines. A larger
+// file, or one that goes on past this many bytes while read (a device, a
+// FIFO, a file still growing), is not loaded.
+inline constexpr long long kScriptMaxFileBytes = 64LL << 20;
 
 // The one loaded route script. 60 MB: only ever in static storage.
 struct ScriptState {
@@ -34,15 +41,19 @@ extern char* rubyTokens[kTokenCount];     // "$" : the rubies of "@@mescat"
 extern char* choiceTokens[kTokenCount];   // "@@": text and label of one choice (2 parts)
 extern char* labelTokens[kTokenCount];    // " " : words of a line in the label search
 
-// Loads and unscrambles a script; 0 when read, -1 when it cannot be opened
-// (then currentScene = 0 and the script is empty). Sets readProgressLine.
+// Loads and unscrambles a script; 0 when read, -1 when it cannot be opened,
+// or read to its end (a read error, more than kScriptMaxFileBytes bytes): then
+// currentScene = 0 and the script is empty. Opening never waits (a FIFO
+// without a writer reads as an empty file). Sets readProgressLine when read.
 // Loading into scriptState forgets the rows taken at choices (choices.h).
 int LoadScript(const char* path, ScriptState* state);
 // Reads an open script file into state with the two unscrambling values
 // given (lines, lineCount, currentLine 0; name and fileName empty), as
-// LoadScript does once it has opened the file. Tests and the fuzzer call it
-// on a file of their own.
-void ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key);
+// LoadScript does once it has opened the file. False when the file cannot be
+// read to its end within kScriptMaxFileBytes bytes (the reason is printed):
+// the state is then empty. Tests and the fuzzer call it on a file of their
+// own.
+bool ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key);
 // Splits source on any of the delimiter characters into tokens[0 .. count-1]
 // (runs of delimiters separate; missing parts are empty). count 1..100.
 void SplitLine(const char* source, char** tokens, const char* delimiters, int count);

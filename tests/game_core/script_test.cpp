@@ -1,12 +1,18 @@
 // Route scripts: unscrambling, text-mode line ends, limits, read progress,
 // the field splitter and the label search.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/codepage.h"
+#include "game_env.h"
 #include "game_fixture.h"
 #include "main_loop.h"
 #include "script.h"
@@ -109,6 +115,98 @@ TEST(ScriptLoad, CutsOverlongLinesAndKeepsAtMostTheLineLimit) {
   EXPECT_EQ(scriptState.lines[0][kScriptLineSize - 2], 'y');
   EXPECT_STREQ(scriptState.lines[1], "after");
   EXPECT_STREQ(scriptState.lines[kScriptMaxLines - 1], "l29997");
+}
+
+// A line cut at the line limit still ends where its unscrambled line feed
+// is: the bytes past the cut are unscrambled by their position like any
+// other, a byte after or far after the cut, and the lines after it read as
+// they would after any line.
+TEST(ScriptLoad, ACutLineEndsAtItsOwnLineFeedHoweverLong) {
+  GameDir dir("script-cut");
+  const int elem = dir.elem();
+  const int key = dir.key();
+  for (std::size_t length : {std::size_t{kScriptLineSize - 1}, std::size_t{kScriptLineSize},
+                             std::size_t{kScriptLineSize + 1}, std::size_t{3} << 20,
+                             (std::size_t{3} << 20) + 1}) {
+    SCOPED_TRACE(length);
+    std::string bytes = Scramble({std::string(length, 'x')}, elem, key);
+    bytes.pop_back();   // its raw LF: the raw byte that unscrambles to 10 ends it instead
+    bytes += static_cast<char>(length % 2 == 1 ? (10 - elem) & 0xFF : (10 + key) & 0xFF);
+    bytes += Scramble({"after", "last"}, elem, key);
+    ASSERT_TRUE(dir.WriteFile("script/a.rvk5", bytes));
+    game_env::PrintLog log;
+    EXPECT_EQ(Load(dir, "./script/a.rvk5"), 0);
+    EXPECT_EQ(Lines(scriptState),
+              (std::vector<std::string>{std::string(kScriptLineSize - 1, 'x'), "after", "last"}));
+    EXPECT_EQ(log.Count("script line 0 is longer than 1999 bytes; the rest of it is dropped\n"),
+              length > kScriptLineSize - 1 ? 1 : 0);
+  }
+}
+
+// A script file that cannot be read whole within the read bound (larger
+// than it, or going on past it as a device does) or cannot be read at all
+// fails at once as one that cannot be opened: the diagnostic with its path,
+// the title scene, an empty script; a file of the bound's size still loads.
+// Opening does not wait for a writer of a FIFO.
+TEST(ScriptLoad, AFileThatCannotBeReadWithinTheBoundFailsAsAMissingOne) {
+  GameDir dir("script-bound");
+  const std::string path = "./script/x.rvk5";
+  const std::filesystem::path file = dir.File("script/x.rvk5");
+  // Two lines (and a Ctrl-Z that ends the input), then zero bytes up to
+  // `size` (a sparse file): the zero bytes never unscramble to a line feed,
+  // so they make a last line without an end.
+  auto twoLinesOf = [&](long long size, bool ctrlZ = false) {
+    return [&dir, &file, size, ctrlZ] {
+      ASSERT_TRUE(dir.WriteScript("script/x.rvk5", {"one", "two"}));
+      if (ctrlZ) {
+        ASSERT_TRUE(dir.WriteFile("script/x.rvk5", dir.ReadFile("script/x.rvk5") + '\x1a'));
+      }
+      ASSERT_EQ(truncate(file.c_str(), size), 0) << std::strerror(errno);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    int result;
+    std::vector<std::string> lines;
+    const char* reason;   // the line printed before the failure's diagnostic
+  } cases[] = {
+      {"the bound's size", twoLinesOf(kScriptMaxFileBytes), 0, {"one", "two"}, nullptr},
+      {"a byte over the bound", twoLinesOf(kScriptMaxFileBytes + 1), -1, {},
+       "script is larger than 67108864 bytes; it is not read\n"},
+      {"2.2 GiB", twoLinesOf(2200LL << 20), -1, {},
+       "script is larger than 67108864 bytes; it is not read\n"},
+      // Not read at all: a file over the bound fails whatever it holds.
+      {"2.2 GiB after a Ctrl-Z", twoLinesOf(2200LL << 20, true), -1, {},
+       "script is larger than 67108864 bytes; it is not read\n"},
+      {"an endless device",
+       [&] { std::filesystem::create_symlink("/dev/zero", file); }, -1, {},
+       "script is larger than 67108864 bytes; it is not read\n"},
+      {"a folder", [&] { std::filesystem::create_directory(file); }, -1, {},
+       "script could not be read to its end\n"},
+      {"a FIFO without a writer", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, 0, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(dir.WriteScript("script/before.rvk5", {"b0", "b1", "b2"}));
+    ASSERT_EQ(Load(dir, "./script/before.rvk5"), 0);
+    std::filesystem::remove_all(file);
+    c.make();
+    currentScene = kSceneStory;
+    game_env::PrintLog log;
+    EXPECT_EQ(Load(dir, path.c_str()), c.result);
+    EXPECT_EQ(Lines(scriptState), c.lines);
+    EXPECT_EQ(scriptState.lines[2][0], '\0');   // nothing of the script before is left
+    EXPECT_STREQ(scriptState.fileName, "x.rvk5");
+    const bool failed = c.result != 0;
+    EXPECT_EQ(currentScene, failed ? kSceneTitle : kSceneStory);
+    EXPECT_STREQ(scriptState.name, failed ? "" : path.c_str());
+    EXPECT_EQ(log.Count("あれ？スクリプト./script/x.rvk5を読み込めなかったよ\n"), failed ? 1 : 0);
+    if (c.reason != nullptr) {
+      ASSERT_GE(log.lines().size(), 2u);
+      EXPECT_EQ(log.lines()[log.lines().size() - 2], c.reason);
+    }
+  }
 }
 
 TEST(ScriptLoad, MissingFileLeavesAnEmptyScriptAndTheTitle) {

@@ -481,6 +481,94 @@ TEST_F(SaveLoadTest, AKilledSaveLeavesTheOldSlotOrTheNewOne) {
   }
 }
 
+// The save and load screens settle only the pictures saves leave pending
+// beside a thumbnail, named as the game names them (the thumbnail's name, a
+// dot and 16 lower-case hex digits): the one of a slot's committed rows
+// replaces its thumbnail, any other is removed. The player's own files
+// there stay as they are, whatever their names.
+TEST_F(SaveLoadTest, ShowingAPageSettlesOnlyTheGamesPendingPictures) {
+  const std::vector<std::string> players = {
+      "save1.png.bak",
+      "save2.png.old-copy",
+      "save1.png.",
+      "save1.png.0123456789abcde",          // 15 digits
+      "save1.png.0123456789abcdef0",        // 17
+      "save1.png.0123456789ABCDEF",         // upper case
+      "save1.png.0123456789abcdeg",         // not hex
+      "save1.png.0123456789abcdef.bak",
+      "save11.png.0123456789abcdef",        // slot 11's, on the next page
+      "SAVE1.PNG.0123456789abcdef",
+  };
+  const std::string stale = "save2.png.0123456789abcdef";   // no save of slot 2 has this digest
+  const std::regex pending(R"(save1\.png\.[0-9a-f]{16})");
+  for (Scene screen : {kSceneSave, kSceneLoad}) {
+    SCOPED_TRACE(screen);
+    ResetAll();
+    BuildStory();
+    // A save of slot 1 cut short after its commit, before its picture
+    // replaced the thumbnail: the picture of the committed rows is pending.
+    g_saveSteps = 0;
+    saveStepHook = CountSaveStep;
+    ASSERT_TRUE(SaveGameToSlot(1));
+    saveStepHook = nullptr;
+    ASSERT_TRUE(Dir().WritePicture("save/kari.png", 16, 9, 0xFF0000FF));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      g_killAtStep = g_saveSteps - 1;   // the replacement
+      g_saveSteps = 0;
+      saveStepHook = KillAtChosenStep;
+      SaveGameToSlot(1);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    std::string ownPicture;
+    for (const std::string& name : StrayFiles())
+      if (std::regex_match(name, pending)) ownPicture = name;
+    ASSERT_FALSE(ownPicture.empty());
+    const std::string newPicture = Dir().ReadFile("save/" + ownPicture);
+    ASSERT_NE(newPicture, Dir().ReadFile("save/save1.png"));
+
+    for (const std::string& name : players) ASSERT_TRUE(Dir().WriteFile("save/" + name, "the player's " + name));
+    ASSERT_TRUE(Dir().WriteFile("save/" + stale, "left by a save"));
+
+    currentScene = screen;
+    WithFrames(
+        [](kit::test::Frame& f) {
+          if (f.index == 4) {
+            f.SetMouse(5, 5);
+            f.SetButtons(2);
+          }
+        },
+        [screen] {
+          if (screen == kSceneSave) {
+            RunSaveScreen();
+          } else {
+            RunLoadScreen();
+          }
+        });
+    ReleaseSaveLoadScreenImages();
+
+    EXPECT_EQ(Dir().ReadFile("save/save1.png"), newPicture);
+    std::vector<std::string> expected = players;
+    std::sort(expected.begin(), expected.end());
+    auto playersFilesStay = [&] {
+      std::vector<std::string> left = StrayFiles();
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, expected);
+      for (const std::string& name : players) EXPECT_EQ(Dir().ReadFile("save/" + name), "the player's " + name);
+    };
+    playersFilesStay();
+    // A save settles its slot's pending pictures first: the same names only.
+    ASSERT_TRUE(SaveGameToSlot(1));
+    ASSERT_TRUE(SaveGameToSlot(2));
+    playersFilesStay();
+  }
+}
+
 // A save into a slot whose row is missing, or into a damaged database, is
 // not shown as made: the place, its record and its picture stay as they were.
 TEST_F(SaveLoadTest, AFailedSaveOnTheSaveScreenLeavesThePlaceAsItWas) {

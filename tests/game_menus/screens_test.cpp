@@ -1,6 +1,7 @@
 // The modal screens driven frame by frame: save and load screens, settings,
 // route selection, music room and gallery.
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -962,10 +963,12 @@ TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
     Scene scene;
     const char* script;
     bool heldIn = false;   // the action is a press still down as the screen opens
+    bool endless = false;  // the first row's script is a device that never ends
   } cases[] = {
       {"third answer", ClickAt(480, 510), kSceneStory, kScriptPath},
       {"back to the title", ClickAt(1285, 640), kSceneTitle, ""},
       {"missing route script", ClickAt(480, 380), kSceneTitle, ""},
+      {"route script that never ends", ClickAt(480, 380), kSceneTitle, "", false, true},
       {"empty left cell of the third band", ClickAt(480, 640), kSceneQuit, ""},
       // Held for five frames (200 ms), then released: it chooses nothing.
       {"button held in over the third answer",
@@ -984,6 +987,8 @@ TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
   };
   for (Case& c : cases) {
     ResetGlobals();
+    const std::filesystem::path endless = Dir().File("script/usa.rvk5");
+    if (c.endless) std::filesystem::create_symlink("/dev/zero", endless);
     inputLock = false;   // the story's latch open, as a press held in finds it
     currentScene = kSceneRouteSelect;
     // The empty cell takes no click: Esc ends the program after it.
@@ -994,6 +999,7 @@ TEST_F(ScreensTest, RouteSelectionLoadsTheChosenRoute) {
           steps(f);
         },
         [] { RunRouteSelectScene(); });
+    if (c.endless) std::filesystem::remove(endless);
     EXPECT_EQ(currentScene, c.scene) << c.name;
     EXPECT_STREQ(scriptState.name, c.script) << c.name;
     if (c.scene != kSceneQuit) {
