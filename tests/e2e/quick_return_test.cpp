@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -526,6 +527,62 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       EXPECT_FALSE(std::filesystem::exists(dir.File("save/save00.dat")));
     }
   }
+}
+
+// Another program holds "vector" when '@' on the title replays the story and
+// lets it go a second later: the replay waits for it and reads the script
+// as stored, so the story comes back at the message it was left at, and the
+// next '@' there keeps the record as it was.
+TEST(QuickReturn, AtSignOnTheTitleWaitsForADatabaseHeldByAnotherProgram) {
+  game_fixture::GameDir dir("e2e_resume_held");
+  ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", {"@@message,one", "@@message,two", "@@message,three"}));
+  std::filesystem::create_directories(dir.File("save"));
+  int left = 0;   // '@' pressed in the story
+  std::optional<game_fixture::DatabaseHold> hold;
+  std::string record, shown;
+  int line = -1;
+  PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+    if (currentScene == kSceneTitle) {
+      if (left == 0 && sceneFrames == 8) ClickStart(f);
+      if (left == 1 && !hold && sceneFrames == 8) {
+        record = dir.ReadFile("save/save00.dat");
+        hold.emplace(dir.Vector(), 1000);   // held from before the press
+        f.Tap(kit::kKeyAt, 0);
+      }
+      return left < 2;
+    }
+    if (currentScene != kSceneStory) return true;
+    if (left == 0) {
+      if (scriptState.currentLine == 2 && MessageWaiting()) {
+        f.Tap(kit::kKeyAt, 0);
+        ++left;
+      } else {
+        ClickOnInStory(f, sceneFrames);
+      }
+      return true;
+    }
+    if (sceneFrames < 40) return true;
+    if (left == 1) {
+      line = scriptState.currentLine;
+      shown = windowLines[0];
+      f.Tap(kit::kKeyAt, 0);
+      ++left;
+    }
+    return true;
+  });
+  ASSERT_TRUE(hold && hold->held());
+  ASSERT_EQ(left, 2);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(shown, "two");
+  const std::string after = dir.ReadFile("save/save00.dat");
+  ASSERT_EQ(record.size(), 2712u);
+  ASSERT_EQ(after.size(), 2712u);
+  int recorded = -1, recordedAfter = -1;
+  std::memcpy(&recorded, record.data(), 4);
+  std::memcpy(&recordedAfter, after.data(), 4);
+  EXPECT_EQ(recorded, 1);
+  EXPECT_EQ(recordedAfter, recorded);
+  EXPECT_TRUE(after == record) << "the record changed";
 }
 
 // Routes with choices, left by '@' beyond them (or at one) and taken up again

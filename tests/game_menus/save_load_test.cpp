@@ -17,6 +17,7 @@
 #include "choices.h"
 #include "cockpit.h"
 #include "core/log.h"
+#include "database.h"
 #include "effects.h"
 #include "interpreter.h"
 #include "kit/kit.h"
@@ -366,9 +367,11 @@ TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
     if (c.holdReader) {
       ASSERT_EQ(sqlite3_open(Dir().Description().string().c_str(), &reader), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t_save;", nullptr, nullptr, nullptr), SQLITE_OK);
+      databaseLockWaitMs = 50;   // the reader holds on past any wait: the commit need not wait long
     }
     PrintLog log;
     EXPECT_FALSE(SaveGameToSlot(4));
+    databaseLockWaitMs = kDatabaseLockWaitMs;
     sqlite3_close(reader);
     if (!inTheWay.empty()) {
       std::filesystem::remove(inTheWay);
