@@ -35,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using e2e::ClickOnInStory;
+using e2e::AtSignWhenWaitingBefore;
 using e2e::ClickStart;
 using e2e::kItemX;
 using e2e::kLoadItemY;
@@ -500,12 +501,7 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       if (currentScene != kSceneStory) return true;
       if (left < rounds) {
         if (left > 0 && sceneFrames == 1) std::filesystem::remove(dir.File("save/save00.tmp"));
-        if (scriptState.currentLine == 2 + left && MessageWaiting()) {
-          f.Tap(kit::kKeyAt, 0);
-          ++left;
-        } else {
-          ClickOnInStory(f, sceneFrames);
-        }
+        if (AtSignWhenWaitingBefore(f, sceneFrames, 2 + left)) ++left;
         return true;
       }
       if (sceneFrames < 40) return true;
@@ -553,12 +549,7 @@ TEST(QuickReturn, AtSignOnTheTitleWaitsForADatabaseHeldByAnotherProgram) {
     }
     if (currentScene != kSceneStory) return true;
     if (left == 0) {
-      if (scriptState.currentLine == 2 && MessageWaiting()) {
-        f.Tap(kit::kKeyAt, 0);
-        ++left;
-      } else {
-        ClickOnInStory(f, sceneFrames);
-      }
+      if (AtSignWhenWaitingBefore(f, sceneFrames, 2)) ++left;
       return true;
     }
     if (sceneFrames < 40) return true;
@@ -1025,12 +1016,7 @@ TEST(QuickReturn, AtSignInAStoryWithoutLinesKeepsTheEarlierPlace) {
         case 0:   // Start, '@' at "two"
           if (currentScene == kSceneTitle && sceneFrames == 8) ClickStart(f);
           if (currentScene != kSceneStory) return true;
-          if (scriptState.currentLine == 2 && MessageWaiting()) {
-            f.Tap(kit::kKeyAt, 0);
-            phase = 1;
-          } else {
-            ClickOnInStory(f, sceneFrames);
-          }
+          if (AtSignWhenWaitingBefore(f, sceneFrames, 2)) phase = 1;
           return true;
         case 1:   // Load, slot 1, '@' in the story it leaves
           if (currentScene == kSceneTitle && sceneFrames == 4) fileBefore = dir.ReadFile("save/save00.dat");
