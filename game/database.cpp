@@ -8,6 +8,8 @@
 #include "core/codepage.h"
 #include "text.h"
 
+int databaseLockWaitMs = kDatabaseLockWaitMs;
+
 int OpenGameDatabase(const char16_t* fileName, sqlite3** db) {
   *db = nullptr;
   // Both files are shipped with their tables: a missing one is not made (an
@@ -19,6 +21,7 @@ int OpenGameDatabase(const char16_t* fileName, sqlite3** db) {
     sqlite3_close(opened);
     return rc;
   }
+  sqlite3_busy_timeout(opened, databaseLockWaitMs);
   *db = opened;
   return rc;
 }

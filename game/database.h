@@ -16,6 +16,9 @@
 // and CommitTransaction; the first step that does not give kStepDone is
 // followed by RollbackTransaction and no further statement.
 //
+// Every statement waits for a lock another program holds (up to
+// kDatabaseLockWaitMs) before it fails.
+//
 // A failed prepare leaves a null statement: binds, resets and finalize then do
 // nothing, the step returns kStepMisuse and column reads give 0 / "".
 // Texts are bound as copies (SQLITE_TRANSIENT), so no two parameters ever
@@ -35,6 +38,15 @@ inline constexpr int kStepDone = 101;    // SQLITE_DONE
 inline constexpr int kStepMisuse = 21;   // SQLITE_MISUSE (no statement)
 
 using RowCallback = int (*)(void* context, int columnCount, char** values, char** names);
+
+// How long a statement waits for a lock that another program (a backup, a
+// database browser) holds on the file before it fails: 5 s, SQLite's busy
+// timeout on every connection OpenGameDatabase makes.
+inline constexpr int kDatabaseLockWaitMs = 5000;
+// The wait each new connection gets: kDatabaseLockWaitMs. A test seam
+// (ResetGameState leaves it as set): a test that holds a lock on purpose for
+// longer than any wait shortens it.
+extern int databaseLockWaitMs;
 
 // Opens the relative file name for reading and writing without creating it;
 // *db receives the connection, or null when the file cannot be opened (a

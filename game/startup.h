@@ -41,6 +41,6 @@ void ResetStartupState();
 // the settings in memory, and every kit handle the game holds (the kit of an
 // ended run took its handles with it, and their numbers stay invalid, so the
 // pictures loaded once per run are loaded again). Test seams
-// (scriptLineExecutor, saveStepHook, the print observer) keep what the
-// caller set.
+// (scriptLineExecutor, saveStepHook, databaseLockWaitMs, the print observer)
+// keep what the caller set.
 void ResetGameState();

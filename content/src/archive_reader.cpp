@@ -487,6 +487,7 @@ int OpenArchiveFromFile(Archive* archive, const char16_t* path, const char* keyS
 
   std::uint64_t start = archive->header.tableBlockStart, size = archive->header.tableBlockSize;
   if (start > archive->archiveFileSize || size > archive->archiveFileSize - start) return fail();
+  if (size > kMaxWholeFileBytes) return fail();
   archive->tableBlock = static_cast<std::uint8_t*>(KitCalloc(size ? size : 1, kTag));
   if (!archive->tableBlock) return fail();
   content::PlainSeek(file, static_cast<std::int64_t>(start), 0);
@@ -649,8 +650,9 @@ int OpenFileInArchive(ArchiveFile* file, Archive* archive, const char* name, int
   std::uint64_t readable = (at < archive->header.dataStart || at > total) ? 0 : total - at;
   std::uint64_t blockBytes = e.packedSize < readable ? e.packedSize : readable;
   // A block yields at most 8195 bytes for every 3 code bytes; a stated size far
-  // beyond that comes from a damaged entry and is treated as no memory.
-  if (e.size / kMaxLzExpansion > blockBytes + 1) return fail();
+  // beyond that comes from a damaged entry and is treated as no memory, as is
+  // one beyond what the file layer holds of a file.
+  if (e.size / kMaxLzExpansion > blockBytes + 1 || e.size > kMaxWholeFileBytes) return fail();
   file->unpackedData = static_cast<std::uint8_t*>(KitCalloc(e.size ? e.size : 1, kTag));
   file->packedBuffer = static_cast<std::uint8_t*>(KitAlloc(blockBytes ? blockBytes : 1, kTag));
   if (!file->unpackedData || !file->packedBuffer) return fail();

@@ -3,6 +3,7 @@
 #include "content/file_access.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/alloc.h"
 #include "core/codepage.h"
@@ -451,32 +452,44 @@ int MakeFullPath(const char16_t* path, char16_t* dest, std::size_t destBytes,
   return 0;
 }
 
-void* LoadFileToMemory(const char16_t* path, std::size_t* size) {
-  if (size) *size = 0;
+bool ReadWholeFile(const char16_t* path, const std::function<void*(std::uint64_t size)>& storage) {
   FileHandle f = g_live.open(path, 0, 1, 0);
-  if (!f) return nullptr;
+  if (!f) return false;
   std::int64_t length = -1;
   if (g_live.seek(f, 0, 2) == 0) length = g_live.tell(f);
-  if (length < 0 || g_live.seek(f, 0, 0) != 0) {
-    g_live.close(f);
-    return nullptr;
+  bool ok = length >= 0 && g_live.seek(f, 0, 0) == 0;
+  const auto bytes = static_cast<std::uint64_t>(length);
+  if (ok && bytes > kMaxWholeFileBytes) {
+    KitLog(("file layer: " + core::Utf16ToUtf8(path) + " holds " + std::to_string(bytes) +
+            " bytes, more than the " + std::to_string(kMaxWholeFileBytes) + " a file read whole may hold\n")
+               .c_str());
+    ok = false;
   }
-  auto* block = static_cast<std::uint8_t*>(KitAlloc(static_cast<std::size_t>(length), kTag));
-  if (!block) {
-    KitLogW(u"ファイル読み込み用のメモリの確保に失敗しました\n");
-    g_live.close(f);
-    return nullptr;
-  }
+  auto* block = ok ? static_cast<std::uint8_t*>(storage(bytes)) : nullptr;
+  if (ok && !block && bytes > 0) ok = false;
   std::uint64_t done = 0;
-  while (done < static_cast<std::uint64_t>(length)) {
-    std::uint64_t chunk = static_cast<std::uint64_t>(length) - done;
+  while (ok && done < bytes) {
+    std::uint64_t chunk = bytes - done;
     if (chunk > 0x40000000u) chunk = 0x40000000u;
     std::uint32_t got = g_live.read(block + done, 1, static_cast<std::uint32_t>(chunk), f);
     if (got == 0) break;
     done += got;
   }
   g_live.close(f);
-  if (done != static_cast<std::uint64_t>(length)) {
+  return ok && done == bytes;
+}
+
+void* LoadFileToMemory(const char16_t* path, std::size_t* size) {
+  if (size) *size = 0;
+  void* block = nullptr;
+  std::uint64_t length = 0;
+  const bool read = ReadWholeFile(path, [&](std::uint64_t bytes) {
+    length = bytes;
+    block = KitAlloc(static_cast<std::size_t>(bytes), kTag);
+    if (!block) KitLogW(u"ファイル読み込み用のメモリの確保に失敗しました\n");
+    return block;
+  });
+  if (!read || !block) {
     KitFree(block);
     return nullptr;
   }

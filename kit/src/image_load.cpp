@@ -13,6 +13,7 @@
 
 #include "core/codepage.h"
 #include "core/log.h"
+#include "content_read.h"
 #include "kit/kit.h"
 #include "surface.h"
 
@@ -56,13 +57,14 @@ std::uint32_t BigEndian(const std::uint8_t* p, int bytes) {
 
 // The size a PNG or JPEG file states in its header; false for other files
 // and for headers that state none.
-bool PictureHeaderSize(const std::vector<std::uint8_t>& b, int* width, int* height) {
+bool PictureHeaderSize(const std::vector<std::uint8_t>& b, std::uint32_t* width, std::uint32_t* height) {
   static const std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::uint32_t w = 0, h = 0;
   if (b.size() >= 24 && std::memcmp(b.data(), kPng, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
-    w = BigEndian(&b[16], 4);
-    h = BigEndian(&b[20], 4);
-  } else if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    *width = BigEndian(&b[16], 4);
+    *height = BigEndian(&b[20], 4);
+    return true;
+  }
+  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
     // Marker segments up to the first start of frame (SOF0..SOF15 but for
     // the table markers C4, C8 and CC). FF 00 is a stuffed zero, no marker:
     // the decoder passes over it as over any byte between segments.
@@ -77,20 +79,50 @@ bool PictureHeaderSize(const std::vector<std::uint8_t>& b, int* width, int* heig
       const std::size_t length = BigEndian(&b[i], 2);
       if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
         if (length < 7 || i + 7 > b.size()) return false;
-        h = BigEndian(&b[i + 3], 2);
-        w = BigEndian(&b[i + 5], 2);
-        break;
+        *height = BigEndian(&b[i + 3], 2);
+        *width = BigEndian(&b[i + 5], 2);
+        return true;
       }
       if (length < 2) return false;
       i += length;
     }
-  } else {
-    return false;
   }
-  if (w == 0 || h == 0 || w > 16384 || h > 16384 || static_cast<long long>(w) * h > (1LL << 28)) return false;
-  *width = static_cast<int>(w);
-  *height = static_cast<int>(h);
-  return true;
+  return false;
+}
+
+// The size a TIFF file states in its first directory (the one the decoder
+// reads): its ImageWidth and ImageLength entries, each a byte, short or long
+// value. False for other files and for directories that state none.
+bool TiffHeaderSize(const std::vector<std::uint8_t>& b, std::uint32_t* width, std::uint32_t* height) {
+  if (b.size() < 8) return false;
+  const bool little = b[0] == 'I' && b[1] == 'I';
+  if (!little && !(b[0] == 'M' && b[1] == 'M')) return false;
+  auto get = [&](std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < bytes; ++k) v |= static_cast<std::uint32_t>(b[at + k]) << (8 * (little ? k : bytes - 1 - k));
+    return v;
+  };
+  if (get(2, 2) != 42) return false;
+  const std::size_t directory = get(4, 4);
+  if (directory > b.size() || b.size() - directory < 2) return false;
+  const std::size_t entries = get(directory, 2);
+  bool haveWidth = false, haveHeight = false;
+  for (std::size_t n = 0; n < entries; ++n) {
+    const std::size_t at = directory + 2 + 12 * n;
+    if (at > b.size() || b.size() - at < 12) return false;
+    const std::uint32_t tag = get(at, 2), type = get(at + 2, 2);
+    if (tag != 256 && tag != 257) continue;
+    const int bytes = type == 1 ? 1 : type == 3 ? 2 : type == 4 ? 4 : 0;
+    if (bytes == 0 || get(at + 4, 4) != 1) return false;
+    const std::uint32_t value = get(at + 8, bytes);
+    if (tag == 256 && !haveWidth) *width = value, haveWidth = true;
+    if (tag == 257 && !haveHeight) *height = value, haveHeight = true;
+  }
+  return haveWidth && haveHeight;
+}
+
+bool FitsPictureBound(std::uint32_t width, std::uint32_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
 }
 
 // Decodes a picture file's bytes into premultiplied ARGB; null when it cannot.
@@ -108,6 +140,20 @@ std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes
     Log("LoadGraphFile: not a PNG, JPEG or TIFF picture: " + name);
     return nullptr;
   }
+  // The decoder makes room for the whole picture before it reads a pixel:
+  // the size the header states is checked first.
+  std::uint32_t width = 0, height = 0;
+  if (!PictureHeaderSize(bytes, &width, &height) && !TiffHeaderSize(bytes, &width, &height)) {
+    SDL_RWclose(rw);
+    Log("LoadGraphFile: no picture size in the header of " + name);
+    return nullptr;
+  }
+  if (!FitsPictureBound(width, height)) {
+    SDL_RWclose(rw);
+    Log("LoadGraphFile: " + name + " is a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+        " pixels, beyond the bound of " + std::to_string(kMaxPictureSide) + " a side: not decoded");
+    return nullptr;
+  }
   SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, kind);
   if (!decoded) {
     Log("LoadGraphFile: cannot decode " + name + ": " + IMG_GetError());
@@ -122,7 +168,7 @@ std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes
   }
   auto graph = std::make_shared<Graph>();
   graph->hasAlpha = hasAlpha;
-  if (argb->w <= 0 || argb->h <= 0 || static_cast<long long>(argb->w) * argb->h > (1LL << 28)) {
+  if (!FitsPictureBound(static_cast<std::uint32_t>(argb->w), static_cast<std::uint32_t>(argb->h))) {
     Log("LoadGraphFile: unusable picture size in " + name);
     SDL_FreeSurface(argb);
     return nullptr;
@@ -190,12 +236,12 @@ int LoadGraphFile(const char* path, int reverse) {
     // whose header states its size is decoded when it is first used.
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     if (!kit::ReadPictureFile(path, *bytes)) return -1;
-    int width = 0, height = 0;
-    if (kit::PictureHeaderSize(*bytes, &width, &height)) {
+    std::uint32_t width = 0, height = 0;
+    if (kit::PictureHeaderSize(*bytes, &width, &height) && kit::FitsPictureBound(width, height)) {
       auto graph = std::make_shared<kit::Graph>();
-      graph->surface.width = width;
-      graph->surface.height = height;
-      graph->surface.stride = width;
+      graph->surface.width = static_cast<int>(width);
+      graph->surface.height = static_cast<int>(height);
+      graph->surface.stride = static_cast<int>(width);
       graph->pendingName = core::SjisToUtf8(path);
       graph->pendingFile = std::move(bytes);
       return kit::AddGraph(std::move(graph));

@@ -9,7 +9,7 @@
 
 #include "content/file_access.h"
 #include "content/loop_points.h"
-#include "core/alloc.h"
+#include "content_read.h"
 #include "core/codepage.h"
 #include "core/log.h"
 #include "decode.h"
@@ -249,15 +249,11 @@ int SetSoundLoadMode(int mode) {
 int LoadSoundFile(const char* path, int /*bufferCount*/, int /*reserved*/) {
   if (!Mixer::Get().Started() || !path || !*path) return -1;
   const std::u16string widePath = core::SjisToUtf16(path);
-  std::size_t size = 0;
-  void* block = LoadFileToMemory(widePath.c_str(), &size);
-  if (!block) {
-    kit::LogFailure(path, "file not found or unreadable");
+  auto image = std::make_shared<std::vector<std::uint8_t>>();
+  if (!kit::ReadContentFile(path, *image)) {
+    kit::LogFailure(path, "file not found, unreadable or too large");
     return -1;
   }
-  auto image = std::make_shared<std::vector<std::uint8_t>>(static_cast<const std::uint8_t*>(block),
-                                                             static_cast<const std::uint8_t*>(block) + size);
-  KitFree(block);
 
   std::string why;
   std::unique_ptr<kit::AudioDecoder> dec = kit::OpenAudioDecoder(image, &why);

@@ -82,8 +82,4 @@ void DrawCoverageMask(const std::uint8_t* mask, int maskStride, int width, int h
 // returns a graph handle or -1.
 int LoadMovieGraph(const char* path);
 
-// Reads a whole content file through the content layer's live file table.
-// `path` is Shift-JIS, relative to the working directory or absolute.
-bool ReadContentFile(const char* path, std::vector<std::uint8_t>& out);
-
 }  // namespace kit

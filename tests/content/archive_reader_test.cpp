@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 
 #include "archive_writer.h"
@@ -410,6 +412,62 @@ TEST(ArchiveReader, RefusesBrokenHeaders) {
       EXPECT_EQ(OpenArchiveFromMemory(&m, image.data(), image.size(), 0, 0, nullptr, nullptr), -1)
           << c.what;
       EXPECT_EQ(image, c.image) << c.what;
+    }
+  }
+}
+
+// A packed file is unpacked whole when it is opened, and an archive's table
+// block is read whole: an entry or a header stating a size beyond the file
+// layer's bound is refused before anything is allocated or read for it (the
+// archive file is made large enough, sparse, for the stated table block), one
+// at the bound opens.
+TEST(ArchiveReader, StatedSizesBeyondTheWholeFileBoundAreRefused) {
+  TempDir dir;
+  ArchiveWriterOptions options;
+  options.unscrambled = true;
+  ArchiveWriter w(options);
+  // Bytes that do not pack: a block large enough to unpack to the bound.
+  std::vector<std::uint8_t> noise(kMaxWholeFileBytes / 2000);
+  std::mt19937 random(7);
+  for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
+  w.AddFile("p.bin", noise, true);
+  const std::vector<std::uint8_t> image = w.Build();
+  std::uint32_t blockStart;
+  std::memcpy(&blockStart, image.data() + 12, 4);
+  ArchiveFileEntry entry{};
+  {
+    std::vector<std::uint8_t> copy = image;
+    Archive a{};
+    ASSERT_EQ(OpenArchiveFromMemory(&a, copy.data(), copy.size(), 0, 0, nullptr, nullptr), 0);
+    ASSERT_TRUE(FindArchiveFileEntryNew(&a, "p.bin", &entry));
+    ASSERT_NE(entry.packedSize, ~std::uint64_t{0});
+    CloseArchiveObject(&a);
+  }
+  for (std::uint64_t size : {kMaxWholeFileBytes, kMaxWholeFileBytes + 1}) {
+    const bool fits = size <= kMaxWholeFileBytes;
+    SCOPED_TRACE(size);
+    {
+      std::vector<std::uint8_t> patched = image;
+      const auto stated = static_cast<std::uint32_t>(size);
+      std::memcpy(patched.data() + blockStart + entry.offset + 36, &stated, 4);   // the entry's size
+      OpenedArchive a;
+      ASSERT_TRUE(OpenImage(dir, patched, nullptr, a));
+      ArchiveFile f;
+      EXPECT_EQ(OpenFileInArchive(&f, &a.archive, "p.bin", 0) == 0, fits) << "packed file";
+      CloseFileInArchive(&f);
+    }
+    {
+      std::vector<std::uint8_t> patched = image;
+      const auto stated = static_cast<std::uint32_t>(size);
+      std::memcpy(patched.data() + 4, &stated, 4);   // the table block's size
+      const std::string path = dir / "table.rvk5";
+      WriteBytes(path, patched);
+      std::filesystem::resize_file(path, blockStart + size);
+      Archive a{};
+      const std::u16string wide = U16(path);
+      const bool opened = OpenArchiveFromFile(&a, wide.c_str(), nullptr) == 0;
+      EXPECT_EQ(opened, fits) << "table block";
+      if (opened) CloseArchiveObject(&a);
     }
   }
 }

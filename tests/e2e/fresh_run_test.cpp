@@ -51,6 +51,7 @@
 #include "cockpit.h"
 #include "config_screen.h"
 #include "content_builder.h"
+#include "database.h"
 #include "demo_content.h"
 #include "effects.h"
 #include "gallery.h"
@@ -884,7 +885,7 @@ std::string GameState() {
   PUT(gameImagesLoaded); PUT(whiteColour); PUT(musicWhiteColour); PUT(musicBlackColour); PUT(routeWhiteColour);
   PUT(currentScene); PUT(returnScene); PUT_HANDLE(movieHandle); PUT(storyStopped); PUT(scriptWait);
   PUT(movieInputArmed); PUT(escapeHeldOver); PUT(storyHolds); PUT(endedByScriptError);
-  PUT(scriptLineExecutor == ExecuteScriptLine); PUT(saveStepHook == nullptr);
+  PUT(scriptLineExecutor == ExecuteScriptLine); PUT(saveStepHook == nullptr); PUT(databaseLockWaitMs);
   out << "message boxes " << kit::test::MessageBoxCalls().size() << '\n';
   // Settings and sound.
   PUT(masterLevel); PUT(bgmLevel); PUT(bgmVolume); PUT(seLevel); PUT(seVolume);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using e2e::ClickOnInStory;
+using e2e::AtSignWhenWaitingBefore;
 using e2e::ClickStart;
 using e2e::kItemX;
 using e2e::kLoadItemY;
@@ -499,12 +501,7 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       if (currentScene != kSceneStory) return true;
       if (left < rounds) {
         if (left > 0 && sceneFrames == 1) std::filesystem::remove(dir.File("save/save00.tmp"));
-        if (scriptState.currentLine == 2 + left && MessageWaiting()) {
-          f.Tap(kit::kKeyAt, 0);
-          ++left;
-        } else {
-          ClickOnInStory(f, sceneFrames);
-        }
+        if (AtSignWhenWaitingBefore(f, sceneFrames, 2 + left)) ++left;
         return true;
       }
       if (sceneFrames < 40) return true;
@@ -526,6 +523,57 @@ TEST(QuickReturn, AtSignOnTheTitleReturnsToThisRunsRecordWhenItsFileCouldNotBeWr
       EXPECT_FALSE(std::filesystem::exists(dir.File("save/save00.dat")));
     }
   }
+}
+
+// Another program holds "vector" when '@' on the title replays the story and
+// lets it go a second later: the replay waits for it and reads the script
+// as stored, so the story comes back at the message it was left at, and the
+// next '@' there keeps the record as it was.
+TEST(QuickReturn, AtSignOnTheTitleWaitsForADatabaseHeldByAnotherProgram) {
+  game_fixture::GameDir dir("e2e_resume_held");
+  ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", {"@@message,one", "@@message,two", "@@message,three"}));
+  std::filesystem::create_directories(dir.File("save"));
+  int left = 0;   // '@' pressed in the story
+  std::optional<game_fixture::DatabaseHold> hold;
+  std::string record, shown;
+  int line = -1;
+  PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
+    if (currentScene == kSceneTitle) {
+      if (left == 0 && sceneFrames == 8) ClickStart(f);
+      if (left == 1 && !hold && sceneFrames == 8) {
+        record = dir.ReadFile("save/save00.dat");
+        hold.emplace(dir.Vector(), 1000);   // held from before the press
+        f.Tap(kit::kKeyAt, 0);
+      }
+      return left < 2;
+    }
+    if (currentScene != kSceneStory) return true;
+    if (left == 0) {
+      if (AtSignWhenWaitingBefore(f, sceneFrames, 2)) ++left;
+      return true;
+    }
+    if (sceneFrames < 40) return true;
+    if (left == 1) {
+      line = scriptState.currentLine;
+      shown = windowLines[0];
+      f.Tap(kit::kKeyAt, 0);
+      ++left;
+    }
+    return true;
+  });
+  ASSERT_TRUE(hold && hold->held());
+  ASSERT_EQ(left, 2);
+  EXPECT_EQ(line, 2);
+  EXPECT_EQ(shown, "two");
+  const std::string after = dir.ReadFile("save/save00.dat");
+  ASSERT_EQ(record.size(), 2712u);
+  ASSERT_EQ(after.size(), 2712u);
+  int recorded = -1, recordedAfter = -1;
+  std::memcpy(&recorded, record.data(), 4);
+  std::memcpy(&recordedAfter, after.data(), 4);
+  EXPECT_EQ(recorded, 1);
+  EXPECT_EQ(recordedAfter, recorded);
+  EXPECT_TRUE(after == record) << "the record changed";
 }
 
 // Routes with choices, left by '@' beyond them (or at one) and taken up again
@@ -968,12 +1016,7 @@ TEST(QuickReturn, AtSignInAStoryWithoutLinesKeepsTheEarlierPlace) {
         case 0:   // Start, '@' at "two"
           if (currentScene == kSceneTitle && sceneFrames == 8) ClickStart(f);
           if (currentScene != kSceneStory) return true;
-          if (scriptState.currentLine == 2 && MessageWaiting()) {
-            f.Tap(kit::kKeyAt, 0);
-            phase = 1;
-          } else {
-            ClickOnInStory(f, sceneFrames);
-          }
+          if (AtSignWhenWaitingBefore(f, sceneFrames, 2)) phase = 1;
           return true;
         case 1:   // Load, slot 1, '@' in the story it leaves
           if (currentScene == kSceneTitle && sceneFrames == 4) fileBefore = dir.ReadFile("save/save00.dat");

@@ -1,6 +1,8 @@
 #include "small_route.h"
 
+#include "kit/kit.h"
 #include "message_window.h"
+#include "script.h"
 #include "story_input.h"
 
 namespace e2e {
@@ -31,6 +33,15 @@ void ClickStart(kit::test::Frame& f) { f.Click(kItemX, kStartItemY); }
 
 void ClickOnInStory(kit::test::Frame& f, int sceneFrames) {
   if (sceneFrames % 60 == 0) f.Click(kRestX, kRestY, 1);
+}
+
+bool AtSignWhenWaitingBefore(kit::test::Frame& f, int sceneFrames, int nextLine) {
+  if (scriptState.currentLine == nextLine && MessageWaiting()) {
+    f.Tap(kit::kKeyAt, 0);
+    return true;
+  }
+  ClickOnInStory(f, sceneFrames);
+  return false;
 }
 
 }  // namespace e2e

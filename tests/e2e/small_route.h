@@ -34,4 +34,9 @@ void ClickStart(kit::test::Frame& f);
 // guard let about one in two through).
 void ClickOnInStory(kit::test::Frame& f, int sceneFrames);
 
+// In the story: clicks on (ClickOnInStory) until the message shown waits with
+// `nextLine` as the script's next line, then presses '@'. True in the frame
+// it pressed '@'.
+bool AtSignWhenWaitingBefore(kit::test::Frame& f, int sceneFrames, int nextLine);
+
 }  // namespace e2e

@@ -7,8 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
+#include "archive_writer.h"
+#include "game_env.h"
 #include "game_fixture.h"
+#include "kit/kit.h"
 #include "main_loop.h"
 #include "settings.h"
 #include "startup.h"
@@ -108,6 +113,58 @@ TEST(StartUp, MissingDatabasesStayMissing) {
   EXPECT_EQ(seen.width, 1920);   // the answer still applies
   EXPECT_FALSE(std::filesystem::exists(dir.Description()));
   EXPECT_FALSE(std::filesystem::exists(dir.Vector()));
+}
+
+// Another program (a backup, a database browser) holds "Description" as the
+// game starts and lets it go a second later: every read waits for it, so the
+// run uses the settings and the archive key as stored (a picture in an
+// archive scrambled with that key loads), and nothing reports a failed read.
+TEST(StartUp, ADatabaseHeldByAnotherProgramIsWaitedFor) {
+  game_fixture::Setup setup;
+  game_db::ParameterRow row;
+  row.windowSize = 2;
+  row.windowPct = 8;
+  row.masterLevel = 9;
+  row.speed = 4;
+  row.skip = 1;
+  setup.description.parameters = {row};
+  GameDir dir("startup-held", setup);
+  testsupport::ArchiveWriterOptions options;
+  options.keyString = setup.description.archiveKey;
+  testsupport::ArchiveWriter archive(options);
+  ASSERT_TRUE(dir.WritePicture("plain/pic.png", 4, 4, 0xFF208040));
+  const std::string picture = dir.ReadFile("plain/pic.png");
+  archive.AddFile("pic.png", std::vector<std::uint8_t>(picture.begin(), picture.end()));
+  ASSERT_TRUE(archive.WriteFile(dir.File("back.rvk5").string()));
+
+  struct Seen {
+    int width = 0, speed = 0, opacity = 0, master = 0;
+    bool skipRead = false, picture = false;
+  } seen;
+  RunOptions run;
+  run.hook = [&seen](kit::test::Frame& f) {
+    if (f.index == 0) {
+      currentScene = 8;
+      seen = {screenWidth, messageSpeed, windowOpacityLevel, masterLevel, skipReadOnly, false};
+      const int picture = LoadGraphFile("./back/pic.png", 0);
+      seen.picture = picture > 0;
+      DeleteKitHandle(picture, 0);
+    }
+    if (f.index == 2) f.CloseWindow();
+  };
+  game_env::PrintLog log;
+  {
+    game_fixture::DatabaseHold hold(dir.Description(), 1000);
+    ASSERT_TRUE(hold.held());
+    EXPECT_EQ(game_fixture::RunGame(dir, run), 0);
+  }
+  EXPECT_EQ(seen.width, 960);
+  EXPECT_EQ(seen.speed, 4);
+  EXPECT_EQ(seen.opacity, 8);
+  EXPECT_EQ(seen.master, 9);
+  EXPECT_TRUE(seen.skipRead);
+  EXPECT_TRUE(seen.picture) << "the archive key was not read";
+  EXPECT_FALSE(log.Contains("失敗……？そんなはずは……")) << "the settings were not read";
 }
 
 TEST(StartUp, CancelEndsBeforeTheKitStarts) {

@@ -16,6 +16,8 @@
 #include "backlog.h"
 #include "choices.h"
 #include "cockpit.h"
+#include "core/log.h"
+#include "database.h"
 #include "effects.h"
 #include "interpreter.h"
 #include "kit/kit.h"
@@ -365,9 +367,11 @@ TEST_F(SaveLoadTest, AFailedSaveLeavesTheSlotAsItWas) {
     if (c.holdReader) {
       ASSERT_EQ(sqlite3_open(Dir().Description().string().c_str(), &reader), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM t_save;", nullptr, nullptr, nullptr), SQLITE_OK);
+      databaseLockWaitMs = 50;   // the reader holds on past any wait: the commit need not wait long
     }
     PrintLog log;
     EXPECT_FALSE(SaveGameToSlot(4));
+    databaseLockWaitMs = kDatabaseLockWaitMs;
     sqlite3_close(reader);
     if (!inTheWay.empty()) {
       std::filesystem::remove(inTheWay);
@@ -714,6 +718,64 @@ TEST_F(SaveLoadTest, ASaveShowsItsOwnPictureOrNoneAndTheBackgroundOnScreen) {
     EXPECT_EQ(spriteSlots[0].width, 16);   // "./back/room.png"
     EXPECT_STREQ(charaImages[0].file, "./back/room.png");
   }
+}
+
+// A slot's thumbnail that is far too large to read (a 64 GiB file, sparse)
+// or whose header states a picture far beyond what the kit decodes (16384 x
+// 16384 in a file of a few bytes): the save and the load screen both show the
+// no-picture image in its place, go on and close as usual, and the big
+// picture is refused before it reaches the decoder. The thumbnail of the slot
+// beside them shows as it is.
+TEST_F(SaveLoadTest, ThumbnailsTooLargeToLoadShowTheNoPictureImage) {
+  constexpr std::uint32_t kNoPicture = 0xFF404040;   // "./back/NoData.jpg"
+  constexpr std::uint32_t kPicture = 0xFFFF0000;
+  for (int slot : {1, 2, 3}) {
+    const std::string n = std::to_string(slot);
+    ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = 5, name = 'mess', message = 'm', savedYmd = 'null', "
+                           "scriptName = './script/maf.rvk5', Screen = './save/save" + n + ".png' WHERE id = " + n));
+  }
+  ASSERT_TRUE(Dir().WriteFile("save/save1.png", ""));
+  std::filesystem::resize_file(Dir().File("save/save1.png"), std::uintmax_t{64} << 30);
+  ASSERT_TRUE(media_fixtures::WriteBytes(Dir().File("save/save2.png"),
+                                         media_fixtures::MakePngStatingSize(16384, 16384)));
+  ASSERT_TRUE(Dir().WritePicture("save/save3.png", 16, 9, kPicture));
+
+  std::vector<std::string> kitLog;
+  core::SetLogObserver([&kitLog](const std::string& line) { kitLog.push_back(line); });
+  for (Scene screen : {kSceneSave, kSceneLoad}) {
+    SCOPED_TRACE(screen == kSceneSave ? "save screen" : "load screen");
+    ResetGlobals();
+    kitLog.clear();
+    std::vector<std::uint32_t> places;
+    int frames = 0;
+    currentScene = screen;
+    WithFrames(
+        [&](kit::test::Frame& f) {
+          if (++frames == 1) f.SetButtons(0);
+          if (frames == 4) {
+            const kit::test::Picture shown = kit::test::LastPresentedFrame();
+            for (int y : {196, 358, 520}) places.push_back(shown.At(Px(353), Px(y)));
+          }
+          if (frames == 6) {
+            f.SetMouse(5, 5);
+            f.SetButtons(2);
+          }
+        },
+        [screen] { screen == kSceneSave ? RunSaveScreen() : void(RunLoadScreen()); });
+    ReleaseSaveLoadScreenImages();
+    EXPECT_LT(frames, 40) << "the screen did not close on the right click";
+    ASSERT_EQ(places.size(), 3u);
+    EXPECT_TRUE(NearColour(places[0], kNoPicture)) << std::hex << places[0];
+    EXPECT_TRUE(NearColour(places[1], kNoPicture)) << std::hex << places[1];
+    EXPECT_TRUE(NearColour(places[2], kPicture)) << std::hex << places[2];
+    auto logged = [&kitLog](const std::string& text) {
+      return std::any_of(kitLog.begin(), kitLog.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("16384 x 16384 pixels"));
+    EXPECT_FALSE(logged("cannot decode"));
+  }
+  core::SetLogObserver(nullptr);
 }
 
 // Saves raise the stored read progress and never lower it, also after a jump

@@ -3,13 +3,19 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "core/log.h"
 #include "draw_fixture.h"
+#include "media_fixtures.h"
+#include "read_counter.h"
 
 namespace kitdraw_test {
 namespace {
@@ -47,6 +53,30 @@ bool WriteFlatJpeg(const std::string& path, int width, int height) {
   SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
   SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 40, 120, 200));
   const bool ok = IMG_SaveJPG(flat, path.c_str(), 95) == 0;
+  SDL_FreeSurface(flat);
+  return ok;
+}
+
+// An uncompressed RGB TIFF of the given size and pixels (3 bytes each).
+std::string UncompressedTiff(unsigned width, unsigned height, const std::string& rgb) {
+  std::string tif("II*\0\x08\0\0\0", 8);
+  auto put16 = [&](unsigned v) { tif += static_cast<char>(v & 255), tif += static_cast<char>(v >> 8); };
+  auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
+  const unsigned entries[][4] = {{256, 3, 1, width}, {257, 3, 1, height},  {258, 3, 3, 122},
+                                 {259, 3, 1, 1},     {262, 3, 1, 2},       {273, 4, 1, 128},
+                                 {277, 3, 1, 3},     {278, 3, 1, height},  {279, 4, 1, static_cast<unsigned>(rgb.size())}};
+  put16(9);
+  for (const auto& e : entries) put16(e[0]), put16(e[1]), put32(e[2]), put32(e[3]);
+  put32(0);
+  put16(8), put16(8), put16(8);
+  return tif + rgb;
+}
+
+// A PNG of one colour.
+bool WriteFlatPng(const std::string& path, int width, int height) {
+  SDL_Surface* flat = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_FillRect(flat, nullptr, SDL_MapRGB(flat->format, 40, 120, 200));
+  const bool ok = IMG_SavePNG(flat, path.c_str()) == 0;
   SDL_FreeSurface(flat);
   return ok;
 }
@@ -178,19 +208,7 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   EXPECT_NEAR(static_cast<int>(Chan(p, 0)), 200, 3);
 
   // An uncompressed 2 x 1 RGB TIFF.
-  {
-    std::string tif("II*\0\x08\0\0\0", 8);
-    auto put16 = [&](unsigned v) { tif += static_cast<char>(v & 255), tif += static_cast<char>(v >> 8); };
-    auto put32 = [&](unsigned v) { put16(v & 0xFFFF), put16(v >> 16); };
-    const unsigned entries[][4] = {{256, 3, 1, 2},   {257, 3, 1, 1}, {258, 3, 3, 122}, {259, 3, 1, 1}, {262, 3, 1, 2},
-                                   {273, 4, 1, 128}, {277, 3, 1, 3}, {278, 3, 1, 1},   {279, 4, 1, 6}};
-    put16(9);
-    for (const auto& e : entries) put16(e[0]), put16(e[1]), put32(e[2]), put32(e[3]);
-    put32(0);
-    put16(8), put16(8), put16(8);
-    tif += std::string("\xFF\x00\x00\x00\x80\xFF", 6);
-    std::ofstream(dir.File("two.tif"), std::ios::binary) << tif;
-  }
+  std::ofstream(dir.File("two.tif"), std::ios::binary) << UncompressedTiff(2, 1, std::string("\xFF\x00\x00\x00\x80\xFF", 6));
   const int tiff = LoadGraphFile(dir.File("two.tif").c_str(), 0);
   ASSERT_GT(tiff, 0);
   EXPECT_EQ(kit::GetGraph(tiff)->surface.pixels, (std::vector<std::uint32_t>{0xFFFF0000u, 0xFF0080FFu}));
@@ -216,6 +234,102 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
   }
   EXPECT_EQ(SaveScreenRectToPng(8, 0, 9, 4, dir.File("none.png").c_str(), -1), -1);
   EXPECT_EQ(SaveScreenRectToPng(0, 0, 4, 4, dir.File("no/such/dir.png").c_str(), -1), -1);
+}
+
+// A picture file is read whole only up to the file layer's bound, and a
+// picture is decoded only up to the kit's bound a side. A file or a picture
+// just beyond either is refused as any picture that fails (-1) by every way
+// a picture is loaded, before anything of the file is read or, for the
+// picture, before it is decoded (a PNG stating 16384 x 16384 in a few bytes
+// never reaches the decoder); one at the bound loads.
+TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
+  TempDir dir;
+  struct Way {
+    const char* name;
+    std::function<int(const char*)> load;
+  } ways[] = {
+      {"at once", [](const char* p) { return LoadGraphFile(p, 0); }},
+      {"mirrored", [](const char* p) { return LoadGraphFile(p, 1); }},
+      {"put off",
+       [](const char* p) {
+         SetGraphDecodeDeferred(1);
+         const int graph = LoadGraphFile(p, 0);
+         SetGraphDecodeDeferred(0);
+         return graph;
+       }},
+      {"blend", [](const char* p) { return LoadBlendGraphFile(p); }},
+  };
+  std::vector<std::string> log;
+  core::SetLogObserver([&log](const std::string& line) { log.push_back(line); });
+
+  // The file's size: a small PNG followed by zeros (the file is sparse).
+  const std::string small = dir.File("small.png");
+  ASSERT_TRUE(WriteFlatPng(small, 4, 2));
+  const std::string atBound = dir.File("at.png"), beyond = dir.File("beyond.png");
+  for (const std::string& file : {atBound, beyond}) fs::copy_file(small, file);
+  fs::resize_file(atBound, kMaxWholeFileBytes);
+  fs::resize_file(beyond, kMaxWholeFileBytes + 1);
+  {
+    testsupport::CountedReads reads;
+    const int graph = LoadGraphFile(atBound.c_str(), 0);
+    EXPECT_GT(graph, 0);
+    EXPECT_EQ(reads.bytes(), kMaxWholeFileBytes);
+    DeleteKitHandle(graph, 0);
+  }
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    testsupport::CountedReads reads;
+    EXPECT_EQ(way.load(beyond.c_str()), -1);
+    EXPECT_EQ(reads.bytes(), 0u);
+  }
+
+  // The picture's size, as each kind states it.
+  constexpr int kSide = kMaxPictureSide;
+  auto tiff = [](int w, int h) { return UncompressedTiff(w, h, std::string(std::size_t(w) * h * 3, '\x80')); };
+  struct Picture {
+    std::string name;
+    int width, height;
+    std::function<bool(const std::string&)> write;
+  };
+  std::vector<Picture> pictures;
+  for (auto [w, h] : {std::pair{kSide, 1}, {kSide + 1, 1}, {1, kSide + 1}}) {
+    pictures.push_back({"png", w, h, [w, h](const std::string& f) { return WriteFlatPng(f, w, h); }});
+    pictures.push_back({"tif", w, h, [&tiff, w, h](const std::string& f) {
+                          return bool(std::ofstream(f, std::ios::binary) << tiff(w, h));
+                        }});
+  }
+  for (auto [w, h] : {std::pair{kSide, 8}, {kSide + 1, 8}, {8, kSide + 1}})
+    pictures.push_back({"jpg", w, h, [w, h](const std::string& f) { return WriteFlatJpeg(f, w, h); }});
+  pictures.push_back({"png", 16384, 16384, [](const std::string& f) {
+                        return media_fixtures::WriteBytes(f, media_fixtures::MakePngStatingSize(16384, 16384));
+                      }});
+  for (const Picture& picture : pictures) {
+    const std::string size = std::to_string(picture.width) + " x " + std::to_string(picture.height);
+    const std::string file = dir.File(size + "." + picture.name);
+    ASSERT_TRUE(picture.write(file)) << file;
+    const bool fits = picture.width <= kSide && picture.height <= kSide;
+    for (const Way& way : ways) {
+      SCOPED_TRACE(file + ", " + way.name);
+      log.clear();
+      const int graph = way.load(file.c_str());
+      auto logged = [&log](const std::string& text) {
+        return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+      };
+      if (fits) {
+        ASSERT_GT(graph, 0);
+        int w = 0, h = 0;
+        GetGraphDimensions(graph, &w, &h);
+        EXPECT_EQ(w, picture.width);
+        EXPECT_EQ(h, picture.height);
+        DeleteKitHandle(graph, 0);
+      } else {
+        EXPECT_EQ(graph, -1);
+        EXPECT_TRUE(logged(size + " pixels")) << "no refusal in the log";
+        EXPECT_FALSE(logged("cannot decode")) << "it went to the decoder";
+      }
+    }
+  }
+  core::SetLogObserver(nullptr);
 }
 
 // With decoding put off, a picture is read and sized at once and decoded when

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "kit/test_hook.h"
 #include "lifecycle.h"
 #include "media_fixtures.h"
+#include "read_counter.h"
 
 namespace {
 
@@ -295,6 +297,30 @@ TEST_F(SoundTest, BadInputGivesNoHandleAndInvalidHandlesAreHarmless) {
   EXPECT_EQ(DeleteKitHandle(cut, 0), 0);
   EXPECT_EQ(DeleteKitHandle(cut, 0), -1);
   EXPECT_EQ(PlaySoundHandle(cut, 1, 1), -1);
+}
+
+// A sound file, or the loop text beside it, larger than the file layer reads
+// whole is refused before anything of it is read: the sound gives no handle
+// (decoded whole or streamed), and a sound whose loop text is refused loads
+// as it would without one.
+TEST_F(SoundTest, FilesBeyondTheWholeFileBoundAreNotRead) {
+  const Bytes wav = mf::MakeWav(mf::TonePcm(4000, 1, 44100, 440), 1, 44100);
+  const std::string big = Put("big.wav", wav);
+  std::filesystem::resize_file(big, kMaxWholeFileBytes + 1);   // sparse: no disk used
+  for (int mode : {0, 2}) {
+    SetSoundLoadMode(mode);
+    testsupport::CountedReads reads;
+    EXPECT_EQ(LoadSoundFile(big.c_str(), 3, -1), -1) << "mode " << mode;
+    EXPECT_EQ(reads.bytes(), 0u) << "mode " << mode;
+  }
+
+  const std::string looped = Put("looped.wav", wav);
+  const std::string loop = "LOOPSTART=100\nLOOPLENGTH=200\n";
+  const std::string text = Put("looped_loop.txt", Bytes(loop.begin(), loop.end()));
+  std::filesystem::resize_file(text, kMaxWholeFileBytes + 1);
+  testsupport::CountedReads reads;
+  EXPECT_GT(LoadSoundFile(looped.c_str(), 3, -1), 0);
+  EXPECT_EQ(reads.bytes(), wav.size());
 }
 
 TEST(SoundWithoutStart, LoadBeforeTheKitStartsGivesNoSound) {

@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 
@@ -145,5 +148,24 @@ bool InstanceMutexFree() {
   CloseHandle(probe);
   return free;
 }
+
+DatabaseHold::DatabaseHold(const std::filesystem::path& file, int holdMs) {
+  std::promise<bool> taken;
+  std::future<bool> lock = taken.get_future();
+  thread_ = std::thread([path = file.string(), holdMs, &taken] {
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                    sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    taken.set_value(ok);   // `taken` is not touched after this
+    if (ok) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+  });
+  held_ = lock.get();
+}
+
+DatabaseHold::~DatabaseHold() { thread_.join(); }
 
 }  // namespace game_fixture

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game_db_builder.h"
@@ -127,5 +128,24 @@ std::uint64_t LastRunFrames();
 
 // True when no one holds the game's single-instance mutex.
 bool InstanceMutexFree();
+
+// Another program's hold on a database file, as a backup or a database
+// browser takes one: a connection of its own, on a thread, takes an exclusive
+// lock on `file` (no other connection can read or write it meanwhile) and
+// gives it up after `holdMs` milliseconds. The constructor returns once the
+// lock is held; the destructor waits for the release.
+class DatabaseHold {
+ public:
+  DatabaseHold(const std::filesystem::path& file, int holdMs);
+  ~DatabaseHold();
+  DatabaseHold(const DatabaseHold&) = delete;
+  DatabaseHold& operator=(const DatabaseHold&) = delete;
+
+  bool held() const { return held_; }   // false when the lock could not be taken
+
+ private:
+  std::thread thread_;
+  bool held_ = false;
+};
 
 }  // namespace game_fixture

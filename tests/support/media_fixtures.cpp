@@ -434,6 +434,38 @@ Bytes MakeMp4(const MovieSpec& params) {
   return mux.Finish();
 }
 
+Bytes MakePngStatingSize(std::uint32_t width, std::uint32_t height) {
+  auto putBe = [](Bytes& b, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  auto chunk = [&](const char* type, const Bytes& body) {
+    putBe(png, static_cast<std::uint32_t>(body.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : typed) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    png.insert(png.end(), typed.begin(), typed.end());
+    putBe(png, ~crc);
+  };
+  Bytes header;
+  putBe(header, width);
+  putBe(header, height);
+  header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, no filter, no interlace
+  chunk("IHDR", header);
+  // One stored deflate block of 16 zero bytes: the filter byte and the first
+  // five pixels of the first row.
+  Bytes data = {0x78, 0x01, 0x01, 16, 0, 0xEF, 0xFF};
+  data.insert(data.end(), 16, 0);
+  putBe(data, (16u << 16) | 1u);   // Adler-32 of the 16 zero bytes
+  chunk("IDAT", data);
+  chunk("IEND", {});
+  return png;
+}
+
 bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);

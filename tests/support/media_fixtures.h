@@ -1,6 +1,6 @@
 // Small, deterministic sound and movie files made in memory for tests,
 // benchmarks and the demo content: WAVE, Ogg Vorbis (libvorbisenc), Ogg
-// Opus, MP3 and MP4 (FFmpeg's encoders).
+// Opus, MP3 and MP4 (FFmpeg's encoders); and a PNG that only states its size.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,11 @@ struct MovieSpec {
 std::uint32_t MovieFrameColour(int frame);
 // An MP4 whose frame i is a flat MovieFrameColour(i), with a tone as audio.
 Bytes MakeMp4(const MovieSpec& params);
+
+// A PNG (8-bit RGB) whose header states width x height while its image data
+// holds a few bytes: what a decoder sees of a picture of that size before it
+// decodes, in a file of under a hundred bytes.
+Bytes MakePngStatingSize(std::uint32_t width, std::uint32_t height);
 
 // Writes bytes to a file (parent folders are made). False on failure.
 bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes);

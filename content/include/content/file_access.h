@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // A file handle: an opaque pointer-sized value, 0 when an open failed.
@@ -184,10 +185,26 @@ int GetDirectoryThroughTable(char16_t* buffer, std::size_t bufferBytes);
 int MakeFullPath(const char16_t* path, char16_t* dest, std::size_t destBytes,
                  const char16_t* base);
 
-// Reads a whole file through the live table into a block from KitAlloc (the
-// caller frees it with KitFree). Null when the file cannot be opened or read
-// or no memory is left; *size receives the byte count (the block is never
-// null for an empty file).
+// The most the file layer holds in memory for one file: a file read whole
+// (LoadFileToMemory, the kit's pictures and sounds) and a packed file of an
+// archive, which is unpacked whole when it is opened (as is an archive's
+// table block). Whatever states a larger size is refused before anything of
+// it is read or allocated. 256 MiB: far above any file the game reads whole,
+// which are a few megabytes at most.
+inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{256} << 20;
+
+// Reads a whole file through the live table. `storage` is called once with
+// the file's size and gives where its bytes go (null when no memory is left;
+// a file of 0 bytes needs none). False when the file cannot be opened,
+// measured or read whole, when storage gives nothing, or when the file is
+// larger than kMaxWholeFileBytes: such a file is refused before anything of
+// it is read (a log line says so) and storage is not called.
+bool ReadWholeFile(const char16_t* path, const std::function<void*(std::uint64_t size)>& storage);
+
+// Reads a whole file (ReadWholeFile) into a block from KitAlloc (the caller
+// frees it with KitFree). Null when the file cannot be opened or read, is
+// larger than kMaxWholeFileBytes or no memory is left; *size receives the
+// byte count (the block is never null for an empty file).
 void* LoadFileToMemory(const char16_t* path, std::size_t* size);
 
 // The window set-up's step: fills the stream tables. -1 when already done.

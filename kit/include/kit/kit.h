@@ -41,6 +41,10 @@ int GetMillisecondCounter();                       // ms since an arbitrary star
 // Graphs (images, draw targets, movies)
 constexpr int kBackScreen = -2;
 
+// The widest and highest picture LoadGraphFile and LoadBlendGraphFile decode;
+// a file whose header states more is refused before it is decoded. The game
+// draws nothing above 1920 x 1080.
+constexpr int kMaxPictureSide = 8192;
 int LoadGraphFile(const char* path, int reverse);  // PNG, JPEG, TIFF, or a movie
 int LoadBlendGraphFile(const char* path);          // a greyscale picture for blend transitions
 // 1: LoadGraphFile reads a picture file and its size but decodes its pixels
