@@ -8,6 +8,14 @@
 // - The demo route with the record at line 77 and with one past its
 //   "@@end": the replay crosses its choice into the side route's
 //   "@@nescript" and stops there.
+// - A script (3000 and 30000 lines) whose story runs from its first message
+//   into a jump back at its end that no choice leaves, with the record past
+//   it: with a row that no longer fits the script (the look-ahead walks into
+//   the loop, sets the row aside, and the replay walks into it) and with no
+//   rows (the replay alone). Both stop in the loop.
+// - A full-size script that is one chain of jumps, each over a line to a
+//   label further on, with the record on its last line: every jump's label
+//   is found.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -30,6 +38,7 @@
 #include "sound.h"
 #include "stage.h"
 #include "startup.h"
+#include "text.h"
 
 namespace {
 
@@ -58,10 +67,19 @@ std::vector<std::string> FullSizeScript(bool pictures) {
   return lines;
 }
 
-void WriteResumeRecord(const fs::path& file, int line, const std::string& script) {
+// The record, followed by `rows` (the line of each one's choice and the row)
+// when there are any.
+void WriteResumeRecord(const fs::path& file, int line, const std::string& script,
+                       const std::vector<TakenChoice>& rows) {
   std::string record(kResumeRecordBytes, '\0');
   std::memcpy(&record[0], &line, 4);
   record.replace(kResumeScriptOffset, script.size(), script);
+  auto put = [&record](int value) { record.append(reinterpret_cast<const char*>(&value), 4); };
+  if (!rows.empty()) put(static_cast<int>(rows.size()));
+  for (const TakenChoice& row : rows) {
+    put(row.line);
+    put(row.row);
+  }
   media_fixtures::WriteBytes(file, media_fixtures::Bytes(record.begin(), record.end()));
 }
 
@@ -99,10 +117,10 @@ const fs::path& DemoContent() {
 // in `folder` and the game initialised there, the resume file written, and
 // the call timed; `check` tells whether the replay rebuilt what it should.
 void TimeResume(benchmark::State& state, const fs::path& folder, int line, const std::string& script,
-                const std::function<bool()>& check) {
+                const std::function<bool()>& check, const std::vector<TakenChoice>& rows = {}) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
-  WriteResumeRecord(folder / "save/save00.dat", line, script);
+  WriteResumeRecord(folder / "save/save00.dat", line, script, rows);
   ResetGameState();
   kit::test::EnableTestMode();
   SetScreenMode(1280, 720, 32, 60);
@@ -165,5 +183,84 @@ void BM_ResumeReplayDemoRoute(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ResumeReplayDemoRoute)->Arg(77)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// `count` lines: the first message, a jump over the lines below it to the
+// loop at the script's end, a jump back that no choice leaves, and a
+// message past it (the record's line). Every label search reads the whole
+// script up to the loop.
+std::vector<std::string> JumpLoopScript(int count) {
+  std::vector<std::string> lines = {"@@message,before the loop", "@@goto,spin"};
+  while (static_cast<int>(lines.size()) < count - 3) lines.push_back("@@message,jumped over");
+  lines.insert(lines.end(), {"@@label spin", "@@goto,spin", "@@message,past the loop"});
+  return lines;
+}
+
+game_fixture::GameDir& JumpContent() {
+  static std::unique_ptr<game_fixture::GameDir> dir;
+  if (!dir) {
+    dir = std::make_unique<game_fixture::GameDir>("resumebench_jumps");
+    for (int count : {3000, kScriptMaxLines})
+      dir->WriteScriptUtf8("script/loop" + std::to_string(count) + ".rvk5", JumpLoopScript(count));
+    // Jumps chained over the whole script: line 3k jumps over line 3k + 1 to
+    // its label on line 3k + 2; the last line is a message.
+    std::vector<std::string> chain;
+    for (int k = 0; static_cast<int>(chain.size()) < kScriptMaxLines - 1; ++k)
+      chain.insert(chain.end(), {"@@goto,j" + std::to_string(k), "@@message,jumped over",
+                                 "@@label j" + std::to_string(k)});
+    chain.resize(kScriptMaxLines - 1);
+    chain.push_back("@@message,the end");
+    dir->WriteScriptUtf8("script/chain.rvk5", chain);
+  }
+  return *dir;
+}
+
+// What the replay printed: whether it set recorded rows aside and where it
+// stopped short of the record.
+struct ReplayPrints {
+  bool setAside = false, stopped = false;
+  ReplayPrints() {
+    SetGamePrintObserver([this](const std::string& text) {
+      setAside = setAside || text.find("覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ") == 0;
+      stopped = stopped || text.find("再現はここまでにしておくね") == 0;
+    });
+  }
+  ~ReplayPrints() { SetGamePrintObserver(nullptr); }
+};
+
+// The quick return into a script that loops by a jump no choice leaves,
+// with the record past the loop: range(0) lines, range(1) 1 with a row at a
+// line that holds no choice (set aside), 0 without rows (the replay alone).
+void BM_ResumeReplayPastAJumpLoop(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const bool withRow = state.range(1) != 0;
+  const ReplayPrints prints;
+  TimeResume(
+      state, JumpContent().path(), count - 1, "./script/loop" + std::to_string(count) + ".rvk5",
+      [&] {
+        // Stopped in the loop, the first message shown, the row set aside
+        // (when there was one) and none taken.
+        return scriptState.lineCount == count && scriptState.currentLine >= count - 3 &&
+               scriptState.currentLine <= count - 2 && prints.stopped && prints.setAside == withRow &&
+               std::strcmp(windowLines[0], "before the loop") == 0 && takenChoices.count == 0;
+      },
+      withRow ? std::vector<TakenChoice>{{2, 2}} : std::vector<TakenChoice>{});
+  state.SetLabel(withRow ? "a row that no longer fits" : "no rows");
+}
+BENCHMARK(BM_ResumeReplayPastAJumpLoop)
+    ->Args({3000, 1})
+    ->Args({3000, 0})
+    ->Args({kScriptMaxLines, 1})
+    ->Args({kScriptMaxLines, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_ResumeReplayJumpChain(benchmark::State& state) {
+  const ReplayPrints prints;
+  TimeResume(state, JumpContent().path(), kScriptMaxLines - 1, "./script/chain.rvk5", [&] {
+    return scriptState.currentLine == kScriptMaxLines && !prints.stopped &&
+           std::strcmp(windowLines[0], "the end") == 0;
+  });
+}
+BENCHMARK(BM_ResumeReplayJumpChain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

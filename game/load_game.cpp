@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "backlog.h"
 #include "choices.h"
@@ -76,43 +78,6 @@ ReplayStep ReplayStepFor(const char* line) {
   return ReplayStep::kRun;
 }
 
-// The rows a replay takes again: those of the record, in the order the
-// player took them.
-struct ReplayRows {
-  const TakenChoices& taken;
-  int next = 0;   // the first row not taken again yet
-  // Every choice passed so far took its recorded row: the replay is on the
-  // player's own path.
-  bool along;
-  bool Left() const { return next < taken.count; }
-};
-
-// The line after a choice that the replay has just asked at line `at`. The
-// row the player took there, when it is the next recorded row, is taken
-// again as a click takes it: the story goes on at the row's label, and the
-// row is kept in takenChoices for the next quick return. A choice without a
-// known row (taken before a load from a slot, or the file holds no rows)
-// goes on with the line below it, the first branch; only a choice at the
-// record's own line, where the player left the story, stays asked.
-int LineAfterReplayedChoice(int at, int last, ReplayRows& rows, bool& known) {
-  known = false;
-  if (rows.Left() && rows.taken.rows[rows.next].line == at) {
-    const int row = rows.taken.rows[rows.next++].row;
-    const int label =
-        row >= 1 && row <= choiceRowCount ? FindLabel(choices[row - 1].label, &scriptState) : -1;
-    if (label != -1) {
-      CancelChoice();
-      RecordTakenChoice(at, row);
-      known = true;
-      return label;
-    }
-    GamePrint("覚えていた選択肢%dはもう選べないみたいだ(%d行目)\n", row, at);
-  }
-  rows.along = false;
-  if (at != last) CancelChoice();
-  return at + 1;
-}
-
 // The rows a "@@select" line shows, read as the command reads them: how
 // many (at most three), with the label of row `row` (1..3) in label, empty
 // when there is no such row. Uses fieldTokens.
@@ -130,115 +95,225 @@ int ChoiceRowsOf(const char* line, int row, char* label, std::size_t labelSize) 
   return count;
 }
 
+// Whether the line `text` asks a choice when it runs: a "@@select" with rows.
+bool AsksChoice(const char* text) {
+  char label[sizeof ChoiceRecord::label];
+  return ReplayStepFor(text) == ReplayStep::kChoice && ChoiceRowsOf(text, 0, label, sizeof label) > 0;
+}
+
+// The line the story runs after line `line` (text `text`, no choice), read
+// without running it: below the label of a "@@goto", or, as the command goes
+// on when its label is missing, below the "@@goto"; else the next line.
+int LineAfterRead(const char* text, int line) {
+  SplitLine(text, fieldTokens, ",", kTokenCount);
+  if (!ScriptFieldIs(0, "@@goto")) return line + 1;
+  const int target = FindLabel(ScriptField(1), &scriptState);
+  return target != -1 ? target + 1 : line + 1;
+}
+
 // Where running the script forward from line `from` next asks a choice,
-// read from the lines without running them: the first "@@select" with rows
-// that the lines from there reach, each "@@goto" followed as it runs (the
-// story goes on below its label, or below the "@@goto" when there is none),
-// or `also` when the lines come to that line first. -1 when they end the
-// route or switch the script first, or come to neither within one pass over
-// the script (a loop without a choice).
-int NextChoiceOrLine(int from, int also) {
+// read from the lines without running them (each "@@goto" followed as it
+// runs). -1 when the lines end the route or switch the script first, or
+// ask none within one pass over the script (a loop without a choice).
+int NextChoice(int from) {
   int line = from;
   for (int steps = 0; steps <= scriptState.lineCount; ++steps) {
-    if (line == also) return line;
     if (!IsScriptLine(scriptState, line)) return -1;
     const char* text = scriptState.lines[line];
-    const ReplayStep step = ReplayStepFor(text);
-    if (step == ReplayStep::kStop) return -1;
-    char label[sizeof ChoiceRecord::label];
-    if (step == ReplayStep::kChoice && ChoiceRowsOf(text, 0, label, sizeof label) > 0) return line;
-    int next = line + 1;
-    if (ScriptFieldIs(0, "@@goto")) {
-      SplitLine(text, fieldTokens, ",", kTokenCount);
-      const int target = FindLabel(ScriptField(1), &scriptState);
-      if (target != -1) next = target + 1;
-    }
-    line = next;
+    if (ReplayStepFor(text) == ReplayStep::kStop) return -1;
+    if (AsksChoice(text)) return line;
+    line = LineAfterRead(text, line);
   }
   return -1;
 }
 
-// Whether the rows lead the script as it now is to the record's line `last`:
-// running forward from the replay's first line, the next choice met is each
-// time the next row's "@@select", each row has a label there, and from the
-// last row's label the lines come to the line after the record, or to a
-// choice (the record's own, asked again; or one whose row the story could
-// no longer keep), within one pass. Rows of a script changed since may
-// name lines that hold no choice any more, or lead elsewhere: running along
-// them could pass the record's place and run on to the route's end.
-bool RowsLeadToRecord(const TakenChoices& taken, int last) {
-  int line = scriptState.currentLine;
-  for (int i = 0; i < taken.count; ++i) {
-    const TakenChoice& next = taken.rows[i];
-    if (NextChoiceOrLine(line, -1) != next.line) return false;
-    char label[sizeof ChoiceRecord::label];
-    ChoiceRowsOf(scriptState.lines[next.line], next.row, label, sizeof label);
-    line = label[0] != '\0' ? FindLabel(label, &scriptState) : -1;
-    if (line == -1) {
-      GamePrint("覚えていた選択肢%dはもう選べないみたいだ(%d行目)\n", next.row, next.line);
-      return false;
+// The replay's way through the script up to the record's line `last`, which
+// the look-ahead walks first without running the lines: the rows of the
+// record it takes again, in the order the player took them, and the lines
+// it has passed. A walk that comes to a line it has passed with the same
+// rows taken, as much on the player's own path as then, goes round the same
+// lines for ever (where the lines lead depends on nothing else): it ends
+// there, so a walk passes each line at most once between two rows taken
+// (twice where it leaves the player's path).
+class ReplayPath {
+ public:
+  // `follow`: the rows are taken again; otherwise none is.
+  ReplayPath(const TakenChoices& taken, int last, bool follow)
+      : taken_(taken), last_(last), next_(follow ? 0 : taken.count), along_(follow),
+        passed_(static_cast<std::size_t>(std::max(scriptState.lineCount, 0)), -1) {}
+
+  bool RowsLeft() const { return next_ < taken_.count; }
+
+  // The row the player took at the choice asked at line `at`: the next
+  // recorded row when its choice is that line (the row is then taken), else
+  // 0: the choice has no known row (one made before a load from a slot, or
+  // the record holds none), and the walk leaves the player's own path.
+  int RowAt(int at) {
+    if (RowsLeft() && taken_.rows[next_].line == at) {
+      ++round_;
+      return taken_.rows[next_++].row;
     }
+    LeavePath();
+    return 0;
   }
-  return NextChoiceOrLine(line, last + 1) != -1;
+
+  // Not every choice passed so far took its recorded row.
+  void LeavePath() {
+    if (!along_) return;
+    along_ = false;
+    ++round_;
+  }
+
+  // The line `at` has been walked; `rowTaken`: it was a choice whose
+  // recorded row moved the walk to its label.
+  void Walked(int at, bool rowTaken) { rowAtRecord_ = rowTaken && at == last_; }
+
+  // Marks line `line` (a line of the script) as passed; true when it was
+  // passed before in this round: the walk goes round without end.
+  bool PassedBefore(int line) {
+    int& passed = passed_[static_cast<std::size_t>(line)];
+    if (passed == round_) return true;
+    passed = round_;
+    return false;
+  }
+
+  // Whether the walk, about to go on at line `line`, has come to where the
+  // story was left: past the record's line with every row taken again, and,
+  // on the player's own path, at the line after it (a chosen branch may lie
+  // beyond that line and the route come back to it, or pass it more than
+  // once). Rows still to take lie further on (the look-ahead found them
+  // there), past the record's line too.
+  // The last line walked was the record's own "@@select", which took its
+  // recorded row to a label right below it (rowAtRecord_): the story then
+  // either was left before it ran that label's line, or went on round to
+  // the same choice and was left while it was asked again; the record
+  // cannot tell the two apart. Since a picked row's label line runs in the
+  // frame the row is picked, the walk takes the latter wherever the lines
+  // come back to that choice before any other.
+  bool Reached(int line) const {
+    if (line <= last_) return false;
+    if (last_ < 0) return true;
+    if (RowsLeft()) return false;
+    if (!along_) return true;
+    if (line != last_ + 1) return false;
+    return !rowAtRecord_ || NextChoice(line) != last_;
+  }
+
+ private:
+  const TakenChoices& taken_;
+  const int last_;
+  int next_;             // the first row not taken again yet
+  bool along_;           // every choice passed so far took its recorded row
+  bool rowAtRecord_ = false;
+  int round_ = 0;        // counts the rows taken and the leaving of the player's path
+  std::vector<int> passed_;   // per line, the round it was last passed in (-1: never)
+};
+
+// The line after a choice that the replay has just asked at line `at`. The
+// row the player took there, when it is the next recorded row, is taken
+// again as a click takes it: the story goes on at the row's label, and the
+// row is kept in takenChoices for the next quick return. A choice without a
+// known row (taken before a load from a slot, or the record holds no rows)
+// goes on with the line below it, the first branch; only a choice at the
+// record's own line, where the player left the story, stays asked.
+int LineAfterReplayedChoice(int at, int last, ReplayPath& path, bool& known) {
+  known = false;
+  const int row = path.RowAt(at);
+  if (row != 0) {
+    const int label =
+        row >= 1 && row <= choiceRowCount ? FindLabel(choices[row - 1].label, &scriptState) : -1;
+    if (label != -1) {
+      CancelChoice();
+      RecordTakenChoice(at, row);
+      known = true;
+      return label;
+    }
+    GamePrint("覚えていた選択肢%dはもう選べないみたいだ(%d行目)\n", row, at);
+    path.LeavePath();
+  }
+  if (at != last) CancelChoice();
+  return at + 1;
 }
 
-// Whether the replay has come to where the story was left: past the
-// record's line, and, on the player's path along recorded rows, at the line
-// after it with every row taken again (a chosen branch may lie beyond that
-// line and the route come back to it, or pass it more than once).
-// `rowAtRecord`: the line just run was the record's own "@@select", which
-// took its recorded row to a label right below it. The story then either
-// was left before it ran that label's line, or went on round to the same
-// choice and was left while it was asked again; the record cannot tell the
-// two apart. Since a picked row's label line runs in the frame the row is
-// picked, the replay takes the latter wherever the lines come back to that
-// choice before any other.
-bool ReplayReachedRecord(int last, const ReplayRows& rows, bool rowAtRecord) {
-  const int line = scriptState.currentLine;
-  if (line <= last) return false;
-  if (!rows.along || last < 0) return true;
-  if (rows.Left() || line != last + 1) return false;
-  return !rowAtRecord || NextChoiceOrLine(line, -1) != last;
+// Whether the rows lead the script as it now is to the record's line `last`.
+// The look-ahead walks the lines from the replay's first one as the replay
+// goes (each "@@goto" followed, below it when its label is missing; a
+// choice whose line is the next row's takes that row's label, any other
+// goes on below its line), without running them. The rows lead there when
+// each is taken on the way, at a choice that has that row with a label, and
+// the walk comes to where the story was left, or, once every row is taken,
+// passes a choice (the record's own, asked again; or one whose row the story
+// could no longer keep). They do not when the walk ends the route, switches
+// the script, runs past the script's last line or goes round without end
+// first: rows of a script changed since may name lines that hold no choice
+// any more, or lead elsewhere, and running along them could pass the
+// record's place and run on to the route's end.
+bool RowsLeadToRecord(const TakenChoices& taken, int last) {
+  ReplayPath path(taken, last, true);
+  bool choiceAfterRows = false;   // a choice passed with every row taken
+  int line = scriptState.currentLine;
+  while (!path.Reached(line)) {
+    const bool ends = !IsScriptLine(scriptState, line) || path.PassedBefore(line) ||
+                      ReplayStepFor(scriptState.lines[line]) == ReplayStep::kStop;
+    if (ends) return !path.RowsLeft() && choiceAfterRows;
+    const char* text = scriptState.lines[line];
+    const int at = line;
+    if (!AsksChoice(text)) {
+      line = LineAfterRead(text, at);
+      path.Walked(at, false);
+      continue;
+    }
+    choiceAfterRows = choiceAfterRows || !path.RowsLeft();
+    const int row = path.RowAt(at);
+    line = at + 1;
+    if (row != 0) {
+      char label[sizeof ChoiceRecord::label];
+      ChoiceRowsOf(text, row, label, sizeof label);
+      line = label[0] != '\0' ? FindLabel(label, &scriptState) : -1;
+      if (line == -1) {
+        GamePrint("覚えていた選択肢%dはもう選べないみたいだ(%d行目)\n", row, at);
+        return false;
+      }
+    }
+    path.Walked(at, row != 0);
+  }
+  return !path.RowsLeft();
 }
 
 // Runs the loaded script from its current line up to where the record left
 // it, taking the recorded rows at its choices, stopping before a line that
 // ends the route or switches the script, after a line that changes the
-// scene, and after one pass over the script since the last row taken again
-// (a jump back inside the replayed lines would otherwise repeat without
-// end; between two rows, and from the last one to the record, the player's
-// path passes no line twice). Rows that do not lead the script as it now
-// is to the record are not taken: the replay goes as for a record without
-// rows.
+// scene, and where it comes round to a line it has passed with the same
+// rows taken (a jump back inside the replayed lines would otherwise repeat
+// without end; the player's path from one row to the next, and from the
+// last one to the record, passes no line twice). Rows that do not lead the
+// script as it now is to the record are not taken: the replay goes as for a
+// record without rows. The labels of the script are read once for the
+// look-ahead and the replay's jumps and choices alike.
 void ReplayScriptTo(int last, const TakenChoices& taken) {
   const Scene scene = currentScene;
-  int budget = scriptState.lineCount;
+  const LabelTableInUse labels(&scriptState);
   const bool follow = taken.count > 0 && RowsLeadToRecord(taken, last);
   if (taken.count > 0 && !follow)
     GamePrint("覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ... 分岐は最初のものを通るね\n");
-  ReplayRows rows{taken, follow ? 0 : taken.count, follow};
-  bool rowAtRecord = false;
-  while (!ReplayReachedRecord(last, rows, rowAtRecord) &&
+  ReplayPath path(taken, last, follow);
+  while (!path.Reached(scriptState.currentLine) &&
          IsScriptLine(scriptState, scriptState.currentLine)) {
     const int at = scriptState.currentLine;
     const char* line = scriptState.lines[at];
     const ReplayStep step = ReplayStepFor(line);
-    if (step == ReplayStep::kStop || budget-- <= 0) {
+    if (step == ReplayStep::kStop || path.PassedBefore(at)) {
       GamePrint("再現はここまでにしておくね(%d行目)\n", at);
       return;
     }
     if (step != ReplayStep::kPassOver) ExecuteScriptLine(line, &scriptState);
-    rowAtRecord = false;
+    bool known = false;
     if (step == ReplayStep::kChoice && choicePending == 1) {
-      bool known = false;
-      scriptState.currentLine = LineAfterReplayedChoice(at, last, rows, known);
-      if (known) {
-        budget = scriptState.lineCount;
-        rowAtRecord = at == last;
-      }
+      scriptState.currentLine = LineAfterReplayedChoice(at, last, path, known);
     } else {
       scriptState.currentLine += 1;
     }
+    path.Walked(at, known);
     if (currentScene != scene) return;
   }
 }

@@ -186,9 +186,14 @@ bool ReadScriptLines(std::FILE* file, ScriptState* state, int elem, int key) {
 const ScriptState* lastLoadedState = &scriptState;
 int lastLoadedLines = 0;
 
+// The label table FindLabel answers from, for its script (none at rest).
+const LabelTableInUse* labelTableInUse = nullptr;
+
 // Clears the header; returns how many leading lines may still hold an
 // earlier load's text.
 int ClearScriptHeader(ScriptState* state) {
+  // A load changes the lines: a table read from them no longer answers.
+  if (labelTableInUse != nullptr && labelTableInUse->script() == state) labelTableInUse = nullptr;
   if (state != lastLoadedState) {
     std::memset(state, 0, sizeof(ScriptState));
     lastLoadedState = state;
@@ -230,6 +235,7 @@ void ResetScriptState() {
   std::memset(&scriptState, 0, offsetof(ScriptState, lines));
   std::memset(scriptState.lines, 0, static_cast<std::size_t>(used) * kScriptLineSize);
   if (lastLoadedState == &scriptState) lastLoadedLines = 0;
+  labelTableInUse = nullptr;
   readProgressLine = 0;
   AllocTokenBuffers();
 }
@@ -326,17 +332,49 @@ void SplitLine(const char* source, char** tokens, const char* delimiters, int co
     if (tokens[i] != nullptr) tokens[i][0] = '\0';
 }
 
+namespace {
+
+constexpr char kLabelWord[] = "@@label";
+
+// Splits a script line into labelTokens as the label search reads it:
+// whether it is a label line ("@@label", then the name in labelTokens[1]). A
+// line of blanks has no first word, so it is none.
+bool ReadLabelLine(const char* line) {
+  SplitLine(line, labelTokens, " ", kTokenCount);
+  return std::strncmp(labelTokens[0], kLabelWord, kTokenSize) == 0;
+}
+
+}  // namespace
+
 int FindLabel(const char* name, const ScriptState* state) {
   if (state->lineCount < 1) return -1;
   if (name == nullptr) name = "";
+  if (labelTableInUse != nullptr && labelTableInUse->script() == state) return labelTableInUse->Find(name);
   for (int i = 0; i < state->lineCount && i < kScriptMaxLines; ++i) {
-    SplitLine(state->lines[i], labelTokens, " ", kTokenCount);
-    if (labelTokens[0][0] == '\0') continue;   // a line of blanks: no label here, look on
-    if (std::strncmp(labelTokens[0], "@@label", kTokenSize) == 0 &&
-        std::strncmp(labelTokens[1], name, kTokenSize) == 0)
-      return i;
+    if (ReadLabelLine(state->lines[i]) && std::strncmp(labelTokens[1], name, kTokenSize) == 0) return i;
   }
   return -1;
+}
+
+LabelTableInUse::LabelTableInUse(const ScriptState* state) : state_(state) {
+  for (int i = 0; i < state->lineCount && i < kScriptMaxLines; ++i) {
+    // Only a line whose first word begins with the label word can be a
+    // label line: the others are not split.
+    const char* first = state->lines[i];
+    while (*first == ' ') ++first;
+    if (std::strncmp(first, kLabelWord, sizeof kLabelWord - 1) != 0) continue;
+    if (ReadLabelLine(state->lines[i])) lines_.emplace(labelTokens[1], i);   // the first one stays
+  }
+  labelTableInUse = this;
+}
+
+LabelTableInUse::~LabelTableInUse() {
+  if (labelTableInUse == this) labelTableInUse = nullptr;
+}
+
+int LabelTableInUse::Find(const char* name) const {
+  const auto found = lines_.find(name != nullptr ? name : "");
+  return found != lines_.end() ? found->second : -1;
 }
 
 void AllocTokenBuffers() {

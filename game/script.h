@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 inline constexpr int kScriptMaxLines = 30000;
 inline constexpr int kScriptLineSize = 2000;     // 1999 bytes and the NUL
@@ -57,8 +58,28 @@ bool ReadScriptFile(std::FILE* file, ScriptState* state, int elem, int key);
 // Splits source on any of the delimiter characters into tokens[0 .. count-1]
 // (runs of delimiters separate; missing parts are empty). count 1..100.
 void SplitLine(const char* source, char** tokens, const char* delimiters, int count);
-// Index of the line "@@label <name>", -1 when none; 0 at a line of blanks.
+// Index of the first line "@@label <name>", -1 when none (a line of blanks
+// is passed over).
 int FindLabel(const char* name, const ScriptState* state);
+// The label lines of one script, read in one pass over its lines. While it
+// lives, FindLabel on that script answers from it instead of searching the
+// lines on every call, with the same results, as long as the lines stay as
+// they are: the holder changes none meanwhile, and a load into the script
+// ends its use. The resume replay, which runs and reads many lines with no
+// frame between them, holds one.
+class LabelTableInUse {
+ public:
+  explicit LabelTableInUse(const ScriptState* state);
+  ~LabelTableInUse();
+  LabelTableInUse(const LabelTableInUse&) = delete;
+  LabelTableInUse& operator=(const LabelTableInUse&) = delete;
+  const ScriptState* script() const { return state_; }
+  int Find(const char* name) const;
+
+ private:
+  const ScriptState* state_;
+  std::unordered_map<std::string, int> lines_;   // each name's first label line
+};
 // Puts this area's globals back to their initial values, for another run of
 // WinMain inside one process (ResetGameState calls it): scriptState empty,
 // readProgressLine 0, every token empty.

@@ -606,6 +606,35 @@ const std::vector<std::string> kLoopBelowRoute = {
     "@@select,again@@again,leave@@leave", "@@label again", "@@back,./back/green.png",
     "@@goto,top", "@@label leave", "@@back,./back/blue.png", "@@message,last"};
 
+// A choice between two branches, each with a message, then a second choice:
+// a slot saved in the first choice's second branch is a place past a choice
+// whose row a load does not keep.
+const std::vector<std::string> kChoiceThenChoiceRoute = {
+    "@@back,./back/red.png", "@@message,first", "@@select,A@@a,B@@b", "@@label a",
+    "@@back,./back/green.png", "@@message,took a", "@@goto,second", "@@label b",
+    "@@back,./back/blue.png", "@@message,took b", "@@label second", "@@message,joined",
+    "@@select,C@@c,D@@d", "@@label c", "@@message,took c", "@@goto,end", "@@label d",
+    "@@message,took d", "@@label end", "@@message,last"};
+
+// As kChoiceThenChoiceRoute, but the line below the first choice jumps to
+// its branch at the script's end, past the second choice, and from there
+// back to it.
+const std::vector<std::string> kFarBranchRoute = {
+    "@@back,./back/red.png", "@@message,first", "@@select,A@@a,B@@b", "@@label a",
+    "@@goto,fara", "@@label b", "@@back,./back/blue.png", "@@message,took b", "@@label second",
+    "@@message,joined", "@@select,C@@c,D@@d", "@@label c", "@@message,took c", "@@goto,end",
+    "@@label d", "@@message,took d", "@@label end", "@@message,last", "@@end", "@@label fara",
+    "@@back,./back/green.png", "@@message,took a", "@@goto,second"};
+
+// The branch route with a jump to a label that does not exist before its
+// choice: the story goes on with the line after the jump.
+const std::vector<std::string> kMissingLabelRoute = {
+    "@@back,./back/red.png", "@@message,first", "@@goto,nowhere",
+    "@@select,left@@goleft,right@@goright", "@@label goleft", "@@back,./back/green.png",
+    "@@message,left", "@@goto,join", "@@label goright", "@@back,./back/blue.png",
+    "@@message,right", "@@label join", "@@message,joined", "@@back,./back/NoData.jpg",
+    "@@message,last"};
+
 // "again" starts the script afresh.
 const std::vector<std::string> kRestartRoute = {
     "@@back,./back/red.png", "@@message,first", "@@select,on@@on,again@@again", "@@label again",
@@ -638,16 +667,17 @@ void WriteRouteFiles(game_fixture::GameDir& dir, const std::vector<std::string>&
   std::filesystem::create_directories(dir.File("save"));
 }
 
-// One run through a route with choices: Start (or Load and slot 1, or '@'
-// on the title at once; before that, when `earlierRows` is given, a first
-// story from Start with those rows, left by '@' at `earlierLeftAt`), the
-// rows clicked at the choices met, '@' once the
+// One run through a route with choices: Start (or Load and slot 1 from the
+// title or from the story's first message, or '@' on the title at once;
+// before that, when `earlierRows` is given, a first story from Start with
+// those rows, left by '@' at `earlierLeftAt`), the rows clicked at the
+// choices met, '@' once the
 // message `leftAt` waits (or at the next choice when there is none), then
 // `resumes` times '@' on the title, each followed by a look at the story
 // and, but for the last, by '@' at once; then the rows `rowsAfter` at the
 // choices and clicks on until `lastMessage` waits.
 struct ChoiceRun {
-  enum class Way { kStart, kLoadSlot, kTitleAtSign } way = Way::kStart;
+  enum class Way { kStart, kLoadSlot, kLoadFromStory, kTitleAtSign } way = Way::kStart;
   std::vector<int> earlierRows;
   const char* earlierLeftAt = nullptr;
   std::vector<int> rows;
@@ -667,6 +697,7 @@ void PlayChoiceRun(const game_fixture::GameDir& dir, ChoiceRun& run) {
                                                           : kBefore;
   std::size_t earlierRow = 0, row = 0, rowAfter = 0;
   int shownFrames = 0;
+  bool loadPressed = false;   // Way::kLoadFromStory: the window's Load button
   PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
     // A row is picked by a press that begins while the rows are shown: the
     // click that ended the message before them is let go first.
@@ -691,9 +722,16 @@ void PlayChoiceRun(const game_fixture::GameDir& dir, ChoiceRun& run) {
         return sceneFrames < 3000;
       case kBefore:
         if (currentScene == kSceneTitle && sceneFrames == 8)
-          f.Click(kItemX, run.way == ChoiceRun::Way::kStart ? kStartItemY : kLoadItemY);
+          f.Click(kItemX, run.way == ChoiceRun::Way::kLoadSlot ? kLoadItemY : kStartItemY);
         if (currentScene == kSceneLoad && sceneFrames == 8) f.Click(kSlotX, kSlotY);
         if (currentScene != kSceneStory) return true;
+        if (run.way == ChoiceRun::Way::kLoadFromStory && !loadPressed) {
+          if (MessageWaiting() && sceneFrames > 80) {
+            f.Click(e2e::kSaveButtonX, e2e::kLoadButtonY);
+            loadPressed = true;
+          }
+          return true;
+        }
         if (choiceShown && row < run.rows.size()) {
           clickRow(run.rows[row++]);
         } else if (row == run.rows.size() &&
@@ -743,11 +781,15 @@ void PlayChoiceRun(const game_fixture::GameDir& dir, ChoiceRun& run) {
 // no choice pending, and clicks go on from there. '@' at a choice asks it
 // again, on the same pass of a loop that asks it on every pass, also where
 // the row taken on the pass before leads to the line right below it. Rows
-// chosen before a load from a slot are not known: the replay
-// takes the first branch there and leaves nothing pending. The record kept
-// in memory when the resume file cannot be written keeps the rows too. A
-// story started, loaded or switched to a script afresh keeps none of the
-// rows taken before.
+// chosen before a load from a slot are not known: the replay goes on below
+// such a choice (its first branch) and leaves nothing pending, and still
+// takes the rows chosen since the load at the choices after it, whether the
+// slot was loaded from the title or from the story, and after another story
+// was left. A jump to a label that does not exist goes on with the line
+// after it, in the replay as in play. The record kept in memory when the
+// resume file cannot be written keeps the rows too. A story started, loaded
+// or switched to a script afresh keeps none of the rows taken before. None
+// of these rows is reported as not fitting the script.
 TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
   using Way = ChoiceRun::Way;
   struct Case {
@@ -755,7 +797,7 @@ TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
     const std::vector<std::string>& route;
     std::vector<int> earlierRows;   // a story left by '@' at "joined" before this one
     Way way;
-    int slotLine;           // slot 1's line (Way::kLoadSlot), with its message
+    int slotLine;           // slot 1's line (loaded from the title or the story), with its message
     const char* slotMessage;
     std::vector<int> rows;
     const char* leftAt;
@@ -798,12 +840,37 @@ TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
        {"./back/green.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
       {"loaded after another story", kBranchRoute, {2}, Way::kLoadSlot, 1, "first", {1}, "joined",
        false, {"./back/green.png", "joined", 12, false, false}, {}, "./back/NoData.jpg"},
+      // Slot 1 holds "took b", the first choice's second branch.
+      {"loaded past a choice, row 2 at the next", kChoiceThenChoiceRoute, {}, Way::kLoadSlot, 9,
+       "took b", {2}, "took d", false, {"./back/green.png", "took d", 18, false, false}, {},
+       "./back/green.png"},
+      {"loaded past a choice from the story, row 2 at the next", kChoiceThenChoiceRoute, {},
+       Way::kLoadFromStory, 9, "took b", {2}, "took d", false,
+       {"./back/green.png", "took d", 18, false, false}, {}, "./back/green.png"},
+      {"loaded past a choice after another story, row 2 at the next", kChoiceThenChoiceRoute, {2},
+       Way::kLoadSlot, 9, "took b", {2}, "took d", false,
+       {"./back/green.png", "took d", 18, false, false}, {}, "./back/green.png"},
+      {"loaded past a choice, row 2 at the next, record kept in memory", kChoiceThenChoiceRoute, {},
+       Way::kLoadSlot, 9, "took b", {2}, "took d", true,
+       {"./back/green.png", "took d", 18, false, false}, {}, "./back/green.png"},
+      // Slot 1 holds "took b" again; the replay passes the record's line on
+      // the first choice's branch before it comes to the second choice.
+      {"loaded past a choice whose first branch lies past the record, row 2 at the next",
+       kFarBranchRoute, {}, Way::kLoadSlot, 7, "took b", {2}, "took d", false,
+       {"./back/green.png", "took d", 16, false, false}, {}, "./back/green.png"},
+      // Slot 1 holds "round", saved on a later pass of the loop.
+      {"'@' at a choice asked on each pass, loaded on a later pass", kLoopBelowRoute, {},
+       Way::kLoadSlot, 2, "round", {1}, nullptr, false, {"./back/green.png", "round", 4, true, true},
+       {2}, "./back/blue.png"},
+      {"a jump to a missing label before the choice", kMissingLabelRoute, {}, Way::kStart, 0, "",
+       {2}, "joined", false, {"./back/blue.png", "joined", 13, false, false}, {},
+       "./back/NoData.jpg"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game_fixture::GameDir dir("e2e_resume_choices");
     WriteRouteFiles(dir, c.route);
-    if (c.way == Way::kLoadSlot) {
+    if (c.way == Way::kLoadSlot || c.way == Way::kLoadFromStory) {
       ASSERT_TRUE(dir.Exec("UPDATE t_save SET line = " + std::to_string(c.slotLine) +
                            ", name = 'mess', scriptName = './script/maf.rvk5' WHERE id = 1;" +
                            "UPDATE t_save_detail SET message = '" + c.slotMessage +
@@ -820,7 +887,12 @@ TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
     run.leftAt = c.leftAt;
     run.rowsAfter = c.rowsAfter;
     run.lastMessage = "last";
-    PlayChoiceRun(dir, run);
+    constexpr char kSetAside[] = "覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ";
+    {
+      game_env::PrintLog log;
+      PlayChoiceRun(dir, run);
+      EXPECT_FALSE(log.Contains(kSetAside));
+    }
     ASSERT_EQ(run.resumed.size(), 2u);
     EXPECT_EQ(run.resumed[0], c.resumed);
     EXPECT_EQ(run.resumed[1], c.resumed) << "'@' twice once more";
@@ -831,9 +903,11 @@ TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
     ChoiceRun later;   // a later run finds the story through the file alone
     later.way = Way::kTitleAtSign;
     later.resumes = 1;
+    game_env::PrintLog log;
     PlayChoiceRun(dir, later);
     ASSERT_EQ(later.resumed.size(), 1u);
     EXPECT_EQ(later.resumed[0], c.resumed) << "a later run";
+    EXPECT_FALSE(log.Contains(kSetAside)) << "a later run";
   }
 }
 
@@ -894,8 +968,9 @@ TEST(QuickReturn, AResumeFileWithoutReadableRowsTakesTheFirstBranch) {
 // follow are left aside (reported), and the replay goes as for a file
 // without rows: the first branch at each choice, up to the first line past
 // the record's line, and no more than one pass over the script round a loop
-// it cannot leave. How often the loop's choice ran in the replay shows how
-// long the title was held.
+// it cannot leave, through a choice or by a jump back that no choice
+// leaves. How often the loop's choice ran in the replay shows how long the
+// title was held.
 TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
   auto numbers = [](const std::vector<int>& values) {
     std::string bytes;
@@ -920,13 +995,18 @@ TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
   // The loop, in a long script.
   std::vector<std::string> longLoopRoute = kLoopBelowRoute;
   longLoopRoute.insert(longLoopRoute.end(), 1000, "@@message,filler");
+  // A jump back that no choice leaves (the story, too, goes round it for
+  // ever), with a message past it.
+  const std::vector<std::string> jumpLoopRoute = {"@@back,./back/red.png", "@@message,first",
+                                                  "@@label spin", "@@back,./back/green.png",
+                                                  "@@goto,spin", "@@message,last"};
   constexpr int kKept = 256;   // the rows a story keeps
   struct Case {
     const char* name;
     const std::vector<std::string>& route;
     int line;                 // the record's line
     std::vector<int> tail;    // count, then line and row of each
-    RouteState resumed;       // where the story comes back (message empty: anywhere in the loop)
+    RouteState resumed;       // where the story comes back (next line -1: anywhere in the loop)
     bool setAside;            // the rows are reported as not followed
   };
   const Case cases[] = {
@@ -943,7 +1023,11 @@ TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
       {"more rows than kept, left at the choice", longLoopRoute, 3, rows({{3, 1}}, kKept),
        {"./back/green.png", "round", 4, true, true}, false},
       {"more rows than kept, left past the loop", longLoopRoute, 9, rows({{3, 1}}, kKept),
-       {"./back/green.png", "", -1, false, false}, false},
+       {"./back/green.png", "round", -1, false, false}, false},
+      {"a row before a jump loop, the record past it", jumpLoopRoute, 5, rows({{1, 2}}),
+       {"./back/green.png", "first", -1, false, false}, true},
+      {"no rows, the record past a jump loop", jumpLoopRoute, 5, rows({}),
+       {"./back/green.png", "first", -1, false, false}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -959,12 +1043,9 @@ TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
     run.resumes = 1;
     PlayChoiceRun(dir, run);
     ASSERT_EQ(run.resumed.size(), 1u);
-    if (c.resumed.message.empty()) {
-      EXPECT_EQ(run.resumed[0].background, c.resumed.background);
-      EXPECT_EQ(run.resumed[0].message, "round");
-    } else {
-      EXPECT_EQ(run.resumed[0], c.resumed);
-    }
+    RouteState resumed = run.resumed[0];
+    if (c.resumed.nextLine < 0) resumed.nextLine = -1;
+    EXPECT_EQ(resumed, c.resumed);
     EXPECT_EQ(log.Contains("覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ"), c.setAside);
     // The loop's choice, run by the replay: at most once per row kept and
     // once per line of one more pass over the script.

@@ -330,4 +330,48 @@ TEST(FindLabel, LinesOfBlanksHideNoLabel) {
   EXPECT_EQ(FindLabel("one", &scriptState), -1);
 }
 
+// A label table in use answers every name as the search over the lines
+// does: the first of two labels, labels after lines of blanks and after a
+// line whose text is empty, leading and trailing blanks, a label line with
+// more words or none, a tab (no separator), a double-byte character whose
+// second byte is a blank, near misses, and a script without lines.
+TEST(FindLabel, ALabelTableAnswersAsTheSearch) {
+  const std::vector<std::vector<std::string>> scripts = {
+      {"@@message,a", "@@label one", "@@label two", "@@label one", "@@labelx three"},
+      {"@@message,a", "   ", "@@label one", " ", "", "@@label two", "  @@label lead",
+       "@@label two words", "@@label", "@@label tail  ", "@@label\ttab", "@@label \x82 x",
+       "@@label  spaced", "x @@label after", "@@label one"},
+      {},
+  };
+  const char* const names[] = {"one",  "two",   "three", "on",  "lead", "two words", "words",
+                               "",     "tail",  "tail  ", "tab", "\ttab", "@@label\ttab",
+                               "\x82 x", "\x82", "spaced", "after", "x", "@@label"};
+  for (const std::vector<std::string>& script : scripts) {
+    SetScript(script);
+    if (scriptState.lineCount > 4 && scriptState.lines[4][0] == '\0')
+      scriptState.lines[4][1] = 'x';   // an empty text with bytes after its end
+    std::vector<int> searched;
+    for (const char* name : names) searched.push_back(FindLabel(name, &scriptState));
+    searched.push_back(FindLabel(nullptr, &scriptState));
+    const LabelTableInUse table(&scriptState);
+    for (std::size_t i = 0; i < std::size(names); ++i)
+      EXPECT_EQ(FindLabel(names[i], &scriptState), searched[i]) << "[" << names[i] << "]";
+    EXPECT_EQ(FindLabel(nullptr, &scriptState), searched.back());
+  }
+  EXPECT_EQ(FindLabel("one", &scriptState), -1);
+}
+
+// A load into the script ends the use of the table read from its lines: the
+// labels of the script loaded are found.
+TEST(FindLabel, ALoadEndsTheUseOfALabelTable) {
+  GameDir dir("script-label-table");
+  ASSERT_TRUE(dir.WriteScript("script/a.rvk5", {"@@label here", "@@message,a"}));
+  ASSERT_TRUE(dir.WriteScript("script/b.rvk5", {"@@message,b", "@@message,b", "@@label here"}));
+  ASSERT_EQ(Load(dir, "./script/a.rvk5"), 0);
+  const LabelTableInUse table(&scriptState);
+  EXPECT_EQ(FindLabel("here", &scriptState), 0);
+  ASSERT_EQ(Load(dir, "./script/b.rvk5"), 0);
+  EXPECT_EQ(FindLabel("here", &scriptState), 2);
+}
+
 }  // namespace

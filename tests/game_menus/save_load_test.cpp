@@ -998,8 +998,9 @@ TEST_F(ResumeTest, AMissingOrShortFileIsHandled) {
 }
 
 // A replay that cannot reach its line by running forward ends at once: the
-// story goes on from where it stopped, and nothing is shown twice.
-TEST_F(ResumeTest, TheReplayEndsAtTheRouteEndAScriptSwitchOrAfterOnePass) {
+// story goes on from where it stopped, and nothing is shown twice. Round a
+// loop it ends where it comes back to a line it has run.
+TEST_F(ResumeTest, TheReplayEndsAtTheRouteEndAScriptSwitchOrWhereItComesRound) {
   media_fixtures::MovieSpec movie;
   movie.frames = 4;
   movie.audio = media_fixtures::AudioCodec::None;
@@ -1021,7 +1022,7 @@ TEST_F(ResumeTest, TheReplayEndsAtTheRouteEndAScriptSwitchOrAfterOnePass) {
   } cases[] = {
       {"./script/ended.rvk5", 2, 1, "last", 0},        // "@@end" is left to the story
       {"./script/branch.rvk5", 77, 1, "before", 0},    // so is the switch to another script
-      {"./script/loop.rvk5", 77, 2, "again", 0},       // one pass: four lines run
+      {"./script/loop.rvk5", 77, 1, "again", 0},       // back at "again": three lines run
       {"./script/lost.rvk5", 77, 3, "after", 1},       // a missing label goes on below
       {"./script/opening.rvk5", 1, 2, "after the movie", 0},   // the movie is not shown again
   };
