@@ -12,7 +12,8 @@
 //   into a jump back at its end that no choice leaves, with the record past
 //   it: with a row that no longer fits the script (the look-ahead walks into
 //   the loop, sets the row aside, and the replay walks into it) and with no
-//   rows (the replay alone). Both stop in the loop.
+//   rows (the replay alone). Both stop in the loop. No quick return may hold
+//   the title longer than a moment: on 30000 lines, under 0.1 s.
 // - A full-size script that is one chain of jumps, each over a line to a
 //   label further on, with the record on its last line: every jump's label
 //   is found.
