@@ -711,7 +711,7 @@ void LoadGameFromSlot(ScriptState* state, int slot) {
 }
 
 bool ResumeFromSaveFile() {
-  std::FILE* file = std::fopen(kResumeFilePath, "rb");
+  std::FILE* file = OpenFileWithoutWaiting(kResumeFilePath);
   if (file == nullptr) {
     GamePrint("セーブファイルを開けなかったみたいだ...\n");
     return false;
@@ -819,7 +819,7 @@ bool WriteResumeFile(const SaveRecord& record, const TakenChoices& rows) {
 }
 
 bool ResumeFileExists() {
-  std::FILE* file = std::fopen(kResumeFilePath, "rb");
+  std::FILE* file = OpenFileWithoutWaiting(kResumeFilePath);
   if (file == nullptr) return false;
   std::fclose(file);
   return true;

@@ -211,17 +211,15 @@ void ClearStaleLines(ScriptState* state, int written, int stale) {
   lastLoadedLines = written;
 }
 
-// Opens a script for reading without waiting: a plain open of a FIFO waits
-// for a writer.
-std::FILE* OpenScriptFile(const std::string& native) {
-  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+}  // namespace
+
+std::FILE* OpenFileWithoutWaiting(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
 }
-
-}  // namespace
 
 void ResetScriptState() {
   // Only the lines that can hold text are cleared (the rest of the 60 MB
@@ -266,7 +264,7 @@ int LoadScript(const char* path, ScriptState* state) {
   std::string native = SjisToUtf8Text(path);
   std::string found;
   if (content::FindFileIgnoringCase(native, &found)) native = found;
-  std::FILE* file = OpenScriptFile(native);
+  std::FILE* file = OpenFileWithoutWaiting(native.c_str());
   if (file == nullptr || !ReadScriptFile(file, state, elem, key)) {
     if (file != nullptr) std::fclose(file);
     ClearStaleLines(state, 0, ClearScriptHeader(state));

@@ -42,6 +42,12 @@ extern char* rubyTokens[kTokenCount];     // "$" : the rubies of "@@mescat"
 extern char* choiceTokens[kTokenCount];   // "@@": text and label of one choice (2 parts)
 extern char* labelTokens[kTokenCount];    // " " : words of a line in the label search
 
+// Opens a file of the game folder for reading (binary) without waiting: a
+// plain open of a pipe waits for a program to write to it, and a read of one
+// that is held open waits for its bytes; here the open returns at once and
+// such a read fails. Null when the file cannot be opened. The scripts and the
+// resume file are opened with it.
+std::FILE* OpenFileWithoutWaiting(const char* path);
 // Loads and unscrambles a script; 0 when read, -1 when it cannot be opened,
 // or read to its end (a read error, more than kScriptMaxFileBytes bytes): then
 // currentScene = 0 and the script is empty. Opening never waits (a FIFO

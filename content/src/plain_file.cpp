@@ -112,12 +112,15 @@ FileHandle PlainOpen(const char16_t* path, std::int32_t cacheFlag, std::int32_t 
   if (!f) return 0;
   f->asyncFlag = static_cast<std::uint32_t>(asyncFlag);
   std::string native = NativePathFromFull(path);
-  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a plain open of a pipe waits for a program to write to
+  // it. A pipe has no size, so nothing of it is read.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(native.c_str(), kFlags);
   // Content names its files whatever their case.
   std::string found;
   if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) &&
       FindPathIgnoringCase(native, PathKind::kFile, &found))
-    fd = ::open(found.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(found.c_str(), kFlags);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     if (fd >= 0) ::close(fd);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -119,6 +123,24 @@ TEST(PlainSet, ReadSeekAndEofRules) {
 
   std::u16string missing = U16(dir / "missing.bin");
   EXPECT_EQ(plain->open(missing.c_str(), 0, 1, 0), 0u);
+}
+
+// A pipe where a file is looked for, with no program writing to it or with
+// one that holds it open and writes nothing: the open does not wait, and a
+// whole-file read finds it empty.
+TEST(PlainSet, APipeOpensWithoutWaitingAndReadsAsEmpty) {
+  TempDir dir;
+  ScopedCwd cwd(dir.Str());
+  SetFileAccessFunctions(nullptr);
+  ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  for (const bool writer : {false, true}) {
+    SCOPED_TRACE(writer ? "a writer holds it" : "no writer");
+    const int held = writer ? open((dir / "pipe.png").c_str(), O_RDWR | O_CLOEXEC) : -1;
+    std::vector<std::uint8_t> whole = {1};
+    EXPECT_TRUE(ReadThroughTable("pipe.png", whole));
+    EXPECT_TRUE(whole.empty());
+    if (held >= 0) close(held);
+  }
 }
 
 TEST(PlainSet, FindListsMatchesWithSizes) {

@@ -1,11 +1,14 @@
 // Saving a story into a slot, loading it back, the slot pages, and the resume replay.
+#include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -995,6 +998,31 @@ TEST_F(ResumeTest, AMissingOrShortFileIsHandled) {
   ResumeFromSaveFile();
   EXPECT_EQ(scriptState.currentLine, 3);
   EXPECT_STREQ(windowLines[0], "text 2");
+}
+
+// A resume file that is a pipe, with no program writing to it or with one
+// that holds it open and writes nothing: the title neither waits at its test
+// for the file nor at its read; the file reads as an empty one does.
+TEST_F(ResumeTest, APipeInPlaceOfTheFileIsReadWithoutWaiting) {
+  const std::filesystem::path file = Dir().File("save/save00.dat");
+  ASSERT_TRUE(Dir().WriteFile("save/save00.dat", ""));
+  ResumeFromSaveFile();
+  const int emptyLine = scriptState.currentLine;
+  const std::string emptyShown = windowLines[0];
+  for (const bool writer : {false, true}) {
+    SCOPED_TRACE(writer ? "a writer holds it" : "no writer");
+    ResetGlobals();
+    std::filesystem::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0) << std::strerror(errno);
+    // Opened for reading and writing, a pipe's open does not wait.
+    const int held = writer ? open(file.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    EXPECT_TRUE(ResumeFileExists());
+    ResumeFromSaveFile();
+    EXPECT_EQ(scriptState.currentLine, emptyLine);
+    EXPECT_EQ(windowLines[0], emptyShown);
+    EXPECT_FALSE(replaying);
+    if (held >= 0) close(held);
+  }
 }
 
 // A replay that cannot reach its line by running forward ends at once: the
