@@ -147,9 +147,14 @@ class ReplayPath {
   // The row the player took at the choice asked at line `at`: the next
   // recorded row when its choice is that line (the row is then taken), else
   // 0: the choice has no known row (one made before a load from a slot, or
-  // the record holds none), and the walk leaves the player's own path.
+  // the record holds none), and the walk leaves the player's own path. The
+  // first recorded row brings the walk back onto it, wherever the choices
+  // before it led: the rows begin where the player's script was loaded (by
+  // a load from a slot, past choices whose rows are not kept), and each
+  // choice the player passed after that holds its row.
   int RowAt(int at) {
     if (RowsLeft() && taken_.rows[next_].line == at) {
+      if (next_ == 0) along_ = true;
       ++round_;
       return taken_.rows[next_++].row;
     }
@@ -157,7 +162,7 @@ class ReplayPath {
     return 0;
   }
 
-  // Not every choice passed so far took its recorded row.
+  // A choice passed took no recorded row.
   void LeavePath() {
     if (!along_) return;
     along_ = false;
@@ -203,7 +208,7 @@ class ReplayPath {
   const TakenChoices& taken_;
   const int last_;
   int next_;             // the first row not taken again yet
-  bool along_;           // every choice passed so far took its recorded row
+  bool along_;           // every choice passed took its recorded row (from the first row on, once taken)
   bool rowAtRecord_ = false;
   int round_ = 0;        // counts the rows taken and the leaving of the player's path
   std::vector<int> passed_;   // per line, the round it was last passed in (-1: never)

@@ -626,6 +626,17 @@ const std::vector<std::string> kFarBranchRoute = {
     "@@label d", "@@message,took d", "@@label end", "@@message,last", "@@end", "@@label fara",
     "@@back,./back/green.png", "@@message,took a", "@@goto,second"};
 
+// A choice between two branches that join at a loop's message, then the
+// loop's choice, "again" taking the line right below it (through the gray
+// background, round to the message): a slot saved in the first choice's
+// second branch is a place past a choice whose row a load does not keep.
+const std::vector<std::string> kChoiceThenLoopRoute = {
+    "@@back,./back/red.png", "@@message,first", "@@select,A@@a,B@@b", "@@label a",
+    "@@back,./back/green.png", "@@message,took a", "@@goto,loop", "@@label b",
+    "@@back,./back/blue.png", "@@message,took b", "@@label loop", "@@message,joined",
+    "@@select,on@@on,again@@again", "@@label again", "@@back,./back/NoData.jpg", "@@goto,loop",
+    "@@label on", "@@message,last"};
+
 // The branch route with a jump to a label that does not exist before its
 // choice: the story goes on with the line after the jump.
 const std::vector<std::string> kMissingLabelRoute = {
@@ -785,7 +796,8 @@ void PlayChoiceRun(const game_fixture::GameDir& dir, ChoiceRun& run) {
 // such a choice (its first branch) and leaves nothing pending, and still
 // takes the rows chosen since the load at the choices after it, whether the
 // slot was loaded from the title or from the story, and after another story
-// was left. A jump to a label that does not exist goes on with the line
+// was left; along them it finds the place as it does without a load (on a
+// loop's second pass, at its message or at its choice). A jump to a label that does not exist goes on with the line
 // after it, in the replay as in play. The record kept in memory when the
 // resume file cannot be written keeps the rows too. A story started, loaded
 // or switched to a script afresh keeps none of the rows taken before. None
@@ -858,6 +870,30 @@ TEST(QuickReturn, AtSignTwiceComesBackAlongTheRowsChosen) {
       {"loaded past a choice whose first branch lies past the record, row 2 at the next",
        kFarBranchRoute, {}, Way::kLoadSlot, 7, "took b", {2}, "took d", false,
        {"./back/green.png", "took d", 16, false, false}, {}, "./back/green.png"},
+      // Slot 1 holds "took b" once more; the row chosen since the load is
+      // "again", and '@' is pressed on the loop's second pass, at its message
+      // or at its choice.
+      {"loaded past a choice, '@' at a loop's message on its second pass", kChoiceThenLoopRoute,
+       {}, Way::kLoadSlot, 9, "took b", {2}, "joined", false,
+       {"./back/NoData.jpg", "joined", 12, false, false}, {1}, "./back/NoData.jpg"},
+      {"loaded past a choice from the story, '@' at a loop's message on its second pass",
+       kChoiceThenLoopRoute, {}, Way::kLoadFromStory, 9, "took b", {2}, "joined", false,
+       {"./back/NoData.jpg", "joined", 12, false, false}, {1}, "./back/NoData.jpg"},
+      {"loaded past a choice after another story, '@' at a loop's message on its second pass",
+       kChoiceThenLoopRoute, {2}, Way::kLoadSlot, 9, "took b", {2}, "joined", false,
+       {"./back/NoData.jpg", "joined", 12, false, false}, {1}, "./back/NoData.jpg"},
+      {"loaded past a choice, '@' at a loop's message on its second pass, record kept in memory",
+       kChoiceThenLoopRoute, {}, Way::kLoadSlot, 9, "took b", {2}, "joined", true,
+       {"./back/NoData.jpg", "joined", 12, false, false}, {1}, "./back/NoData.jpg"},
+      {"loaded past a choice, '@' at a loop's choice on its second pass", kChoiceThenLoopRoute,
+       {}, Way::kLoadSlot, 9, "took b", {2}, nullptr, false,
+       {"./back/NoData.jpg", "joined", 13, true, true}, {1}, "./back/NoData.jpg"},
+      {"loaded past a choice from the story, '@' at a loop's choice on its second pass",
+       kChoiceThenLoopRoute, {}, Way::kLoadFromStory, 9, "took b", {2}, nullptr, false,
+       {"./back/NoData.jpg", "joined", 13, true, true}, {1}, "./back/NoData.jpg"},
+      {"loaded past a choice, '@' at a loop's choice on its second pass, record kept in memory",
+       kChoiceThenLoopRoute, {}, Way::kLoadSlot, 9, "took b", {2}, nullptr, true,
+       {"./back/NoData.jpg", "joined", 13, true, true}, {1}, "./back/NoData.jpg"},
       // Slot 1 holds "round", saved on a later pass of the loop.
       {"'@' at a choice asked on each pass, loaded on a later pass", kLoopBelowRoute, {},
        Way::kLoadSlot, 2, "round", {1}, nullptr, false, {"./back/green.png", "round", 4, true, true},
