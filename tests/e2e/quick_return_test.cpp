@@ -5,6 +5,7 @@
 // at a choice, and a resume file that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "sound.h"
 #include "stage.h"
 #include "story_input.h"
+#include "text.h"
 
 namespace {
 
@@ -998,15 +1000,19 @@ TEST(QuickReturn, AResumeFileWithoutReadableRowsTakesTheFirstBranch) {
 }
 
 // A resume file whose rows the script as it now is does not lead along (a
-// script changed since), or one holding as many rows as a story keeps while
-// the route went on through more choices: the replay never runs past the
-// place the record was made for and never holds the title. Rows it cannot
-// follow are left aside (reported), and the replay goes as for a file
-// without rows: the first branch at each choice, up to the first line past
-// the record's line, and no more than one pass over the script round a loop
-// it cannot leave, through a choice or by a jump back that no choice
-// leaves. How often the loop's choice ran in the replay shows how long the
-// title was held.
+// script changed since: a row at a line that holds no choice, a branch that
+// now ends the route or switches the script on the rows' way), or one
+// holding as many rows as a story keeps while the route went on through
+// more choices: the replay never runs past the place the record was made
+// for and never holds the title. Rows it cannot follow are left aside
+// (reported), and the replay goes as for a file without rows: the first
+// branch at each choice, up to the first line past the record's line, and
+// no more than one pass over the script round a loop it cannot leave,
+// through a choice or by a jump back that no choice leaves. Rows the script
+// still leads along are taken, also from a choice on its first line. The
+// line the story goes on at once the replay is done is checked exactly,
+// also where the story then goes round a loop. How often the loop's choice
+// ran in the replay shows how long the title was held.
 TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
   auto numbers = [](const std::vector<int>& values) {
     std::string bytes;
@@ -1028,6 +1034,14 @@ TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
   std::vector<std::string> choiceAfterRoute = kBranchRoute;
   choiceAfterRoute.insert(choiceAfterRoute.end(),
                           {"@@select,more@@more", "@@label more", "@@message,more"});
+  // The second branch ends the route, or switches to another script, before
+  // it joins the first.
+  std::vector<std::string> endOnTheWayRoute = kBranchRoute;
+  endOnTheWayRoute.insert(endOnTheWayRoute.begin() + 8, "@@end");
+  std::vector<std::string> switchOnTheWayRoute = kBranchRoute;
+  switchOnTheWayRoute.insert(switchOnTheWayRoute.begin() + 8, "@@nescript,./script/side.rvk5");
+  // The choice on the script's first line, the background set in its branches.
+  const std::vector<std::string> choiceFirstRoute(kBranchRoute.begin() + 2, kBranchRoute.end());
   // The loop, in a long script.
   std::vector<std::string> longLoopRoute = kLoopBelowRoute;
   longLoopRoute.insert(longLoopRoute.end(), 1000, "@@message,filler");
@@ -1043,27 +1057,39 @@ TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
     int line;                 // the record's line
     std::vector<int> tail;    // count, then line and row of each
     RouteState resumed;       // where the story comes back (next line -1: anywhere in the loop)
+    int stop;                 // the line the story goes on at once the replay is done
     bool setAside;            // the rows are reported as not followed
   };
   const Case cases[] = {
       {"a row at a line that holds no choice any more", noChoiceRoute, 11, rows({{2, 2}}),
-       {"./back/blue.png", "joined", 12, false, false}, true},
+       {"./back/blue.png", "joined", 12, false, false}, 12, true},
       {"rows that lead past the record's line", choiceAfterRoute, 11, rows({{2, 2}, {14, 1}}),
-       {"./back/green.png", "joined", 12, false, false}, true},
+       {"./back/green.png", "joined", 12, false, false}, 12, true},
       {"rows the script still leads along", choiceAfterRoute, 11, rows({{2, 2}}),
-       {"./back/blue.png", "joined", 12, false, false}, false},
+       {"./back/blue.png", "joined", 12, false, false}, 12, false},
+      {"a row whose branch now ends the route before the record's line", endOnTheWayRoute, 12,
+       rows({{2, 2}}), {"./back/green.png", "joined", 13, false, false}, 13, true},
+      {"a row whose branch now switches the script before the record's line",
+       switchOnTheWayRoute, 12, rows({{2, 2}}), {"./back/green.png", "joined", 13, false, false},
+       13, true},
+      {"a row at a choice on the script's first line", choiceFirstRoute, 9, rows({{0, 2}}),
+       {"./back/blue.png", "joined", 10, false, false}, 10, false},
       // The row taken at the record's own choice leads right below it, and
       // the route does not come round to that choice again.
       {"the record's own row, on a route that does not come back", kBranchRoute, 2,
-       rows({{2, 1}}), {"./back/red.png", "first", 3, false, false}, false},
+       rows({{2, 1}}), {"./back/red.png", "first", 3, false, false}, 3, false},
       {"more rows than kept, left at the choice", longLoopRoute, 3, rows({{3, 1}}, kKept),
-       {"./back/green.png", "round", 4, true, true}, false},
+       {"./back/green.png", "round", 4, true, true}, 4, false},
+      // Once every row is taken, the first branch and round once more: the
+      // replay stops where it comes to a line passed on that round.
       {"more rows than kept, left past the loop", longLoopRoute, 9, rows({{3, 1}}, kKept),
-       {"./back/green.png", "round", -1, false, false}, false},
+       {"./back/green.png", "round", -1, false, false}, 4, false},
+      // The replay stops where the jump comes back to the line below the
+      // label, short of the record.
       {"a row before a jump loop, the record past it", jumpLoopRoute, 5, rows({{1, 2}}),
-       {"./back/green.png", "first", -1, false, false}, true},
+       {"./back/green.png", "first", -1, false, false}, 3, true},
       {"no rows, the record past a jump loop", jumpLoopRoute, 5, rows({}),
-       {"./back/green.png", "first", -1, false, false}, false},
+       {"./back/green.png", "first", -1, false, false}, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1073,21 +1099,31 @@ TEST(QuickReturn, ARecordWhoseRowsCannotBeFollowedDoesNotRunPastItsPlace) {
     record.replace(0, 4, numbers({c.line}));
     record.replace(4, 17, "./script/maf.rvk5");
     ASSERT_TRUE(dir.WriteFile("save/save00.dat", record + numbers(c.tail)));
-    game_env::PrintLog log;
+    std::vector<std::string> printed;
+    std::vector<int> stops;   // the story's next line as each replay ends
+    SetGamePrintObserver([&](const std::string& text) {
+      printed.push_back(text);
+      if (text.rfind("loadingnow...", 0) == 0) stops.push_back(scriptState.currentLine);
+    });
     ChoiceRun run;
     run.way = ChoiceRun::Way::kTitleAtSign;
     run.resumes = 1;
     PlayChoiceRun(dir, run);
+    SetGamePrintObserver(nullptr);
     ASSERT_EQ(run.resumed.size(), 1u);
     RouteState resumed = run.resumed[0];
     if (c.resumed.nextLine < 0) resumed.nextLine = -1;
     EXPECT_EQ(resumed, c.resumed);
-    EXPECT_EQ(log.Contains("覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ"), c.setAside);
+    EXPECT_EQ(stops, std::vector<int>{c.stop}) << "where the replay stopped";
+    const bool setAside = std::any_of(printed.begin(), printed.end(), [](const std::string& line) {
+      return line.rfind("覚えていた選択肢の道筋が今のスクリプトと合わないみたいだ", 0) == 0;
+    });
+    EXPECT_EQ(setAside, c.setAside);
     // The loop's choice, run by the replay: at most once per row kept and
     // once per line of one more pass over the script.
     int asked = 0;
     bool inReplay = false;
-    for (const std::string& line : log.lines()) {
+    for (const std::string& line : printed) {
       if (line == "セーブデータを読み込んでみようか\n") inReplay = true;
       if (line.rfind("loadingnow...", 0) == 0) inReplay = false;
       if (inReplay && line == "条件 1: againをセットするね\n") ++asked;

@@ -334,18 +334,22 @@ TEST(FindLabel, LinesOfBlanksHideNoLabel) {
 // does: the first of two labels, labels after lines of blanks and after a
 // line whose text is empty, leading and trailing blanks, a label line with
 // more words or none, a tab (no separator), a double-byte character whose
-// second byte is a blank, near misses, and a script without lines.
+// second byte is a blank, a CR that ends a line's text (a file whose lines
+// end CR CR LF reads so), near misses, and a script without lines.
 TEST(FindLabel, ALabelTableAnswersAsTheSearch) {
   const std::vector<std::vector<std::string>> scripts = {
       {"@@message,a", "@@label one", "@@label two", "@@label one", "@@labelx three"},
       {"@@message,a", "   ", "@@label one", " ", "", "@@label two", "  @@label lead",
        "@@label two words", "@@label", "@@label tail  ", "@@label\ttab", "@@label \x82 x",
        "@@label  spaced", "x @@label after", "@@label one"},
+      {"@@message,a\r", "@@label cr\r", "@@label one\r", "@@label \r", "@@label cr",
+       "@@label one", "@@label\r"},
       {},
   };
   const char* const names[] = {"one",  "two",   "three", "on",  "lead", "two words", "words",
                                "",     "tail",  "tail  ", "tab", "\ttab", "@@label\ttab",
-                               "\x82 x", "\x82", "spaced", "after", "x", "@@label"};
+                               "\x82 x", "\x82", "spaced", "after", "x", "@@label",
+                               "cr",   "cr\r", "one\r", "\r",   "@@label\r"};
   for (const std::vector<std::string>& script : scripts) {
     SetScript(script);
     if (scriptState.lineCount > 4 && scriptState.lines[4][0] == '\0')
