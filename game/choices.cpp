@@ -6,6 +6,7 @@
 #include "kit/kit.h"
 #include "message_window.h"
 #include "script.h"
+#include "story_input.h"
 #include "text.h"
 
 ChoiceRecord choices[4] = {};
@@ -140,6 +141,11 @@ bool HandleChoicePoll() {
   RecordTakenChoice(scriptState.currentLine - 1, row);
   scriptState.currentLine = line;
   choicePending = 0;
+  // The rows are what the story waited on: it goes on at the label now, also
+  // where the message shown with them was left waiting for a click (a choice
+  // asked again by the quick return), since the press that picked the row
+  // acts on nothing else.
+  waitForClick = 0;
   return true;
 }
 

@@ -49,8 +49,8 @@ int PollChoiceClick();
 // Fills the rows from choices and arms the display ("@@select").
 void ArmChoiceDisplay();
 // The story loop's step while choicePending: a clicked row moves currentLine
-// to its label; a row whose label is missing is reported and the rows stay
-// for another pick. True when a row took the press.
+// to its label and leaves no click wait; a row whose label is missing is
+// reported and the rows stay for another pick. True when a row took the press.
 bool HandleChoicePoll();
 // The present press belongs to another control (a window button, which at
 // 960 x 540 lies over the third row): the rows take no part of it, and only a

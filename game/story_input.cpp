@@ -282,8 +282,13 @@ bool RunStoryFrame() {
 
   if (!inactive) HandleKeyCommands(atPressed);
 
-  // A press that picked a row is the row's: moved onto a button, it does not act there.
-  if (choicePending && HandleChoicePoll()) ButtonPressTakenElsewhere();
+  // A press that picked a row is the row's: moved onto a button, it does not
+  // act there, and held on, it does not act on the story either (the latch,
+  // kept while it is held, opens once it has been let go).
+  if (choicePending && HandleChoicePoll()) {
+    ButtonPressTakenElsewhere();
+    SetLock(GetMillisecondCounter());
+  }
 
   if (textComplete && autoMode && GetMillisecondCounter() - completeTime > 2000) {
     if (!IsMouseInGuardBox(mouseX, mouseY) && !scriptWait) waitForClick = 0;

@@ -347,17 +347,21 @@ TEST(QuickReturn, AChoiceLeftByAtSignDoesNotHoldTheStoryAfterStartOrLoad) {
 
 // A slot saved while a choice was shown asks that choice again when it is
 // loaded: from the story in the same run, from the title in a later run, and
-// after '@' and '@' again once it was loaded. The click that chose the slot
+// after '@' and '@' again once it was loaded; '@' and '@' again at the choice
+// without a load ask it again too. The click that chose the slot
 // is still held over the first row when the story comes back and picks
-// nothing; a click on a row then leads to that row's branch alone.
+// nothing; a click on a row then leads to that row's branch alone, and one
+// held on the row (0.8 s) does nothing more: its branch's message waits.
 TEST(LoadAtAChoice, TheLoadedChoiceIsAskedAgainAndEachRowLeadsToItsBranch) {
-  enum Way { kFromStory, kFromTitle, kAtSignTwiceAfterTheLoad };
+  enum Way { kFromStory, kFromTitle, kAtSignTwiceAfterTheLoad, kAtSignTwiceWithoutALoad };
   struct Row {
     const char* name;
     int y;
     const char* branch;
+    int holdFrames;   // the click on the row: frames it stays down after the first
   };
-  const Row rows[] = {{"East", 250, "east"}, {"West", 350, "west"}};
+  const Row rows[] = {
+      {"East", 250, "east", 2}, {"West", 350, "west", 2}, {"West held 0.8 s", 350, "west", 160}};
   constexpr int kPlaceTwoX = 400, kPlaceTwoY = 250;   // save and load place 2, over choice row 1
   constexpr int kButtonX = 1035, kSaveButtonY = 575, kLoadButtonY = 613;   // the window's Save, Load
   for (const Row& row : rows) {
@@ -366,13 +370,14 @@ TEST(LoadAtAChoice, TheLoadedChoiceIsAskedAgainAndEachRowLeadsToItsBranch) {
         "script/maf.rvk5", {"@@message,one", "@@message,two", "@@select,East@@east,West@@west",
                             "@@label west", "@@message,west", "@@label east", "@@message,east"}));
     std::filesystem::create_directories(dir.File("save"));
-    for (Way way : {kFromStory, kFromTitle, kAtSignTwiceAfterTheLoad}) {
+    for (Way way : {kFromStory, kFromTitle, kAtSignTwiceAfterTheLoad, kAtSignTwiceWithoutALoad}) {
       SCOPED_TRACE(std::string(row.name) + " way " + std::to_string(way));
       enum Phase { kToChoice, kSaveThenLoad, kLoadScreen, kAtSignTwice, kAtSignOnTitle, kLoaded, kPicked };
-      int phase = way == kFromStory ? kToChoice : kLoadScreen;
+      int phase = way == kFromStory || way == kAtSignTwiceWithoutALoad ? kToChoice : kLoadScreen;
       int choiceFrame = 0, pickFrame = 0;
       bool shownAtFirst = false, shownBeforePick = false;
       int lineBeforePick = -1, waitBeforePick = -1;
+      bool waitingAtEnd = false;
       std::vector<std::string> messages;   // each message the story shows after the load
       PlaySmall(dir, [&](kit::test::Frame& f, int sceneFrames) {
         const bool choiceShown = choicePending == 1 && choiceDisplayArmed != 0;
@@ -382,6 +387,9 @@ TEST(LoadAtAChoice, TheLoadedChoiceIsAskedAgainAndEachRowLeadsToItsBranch) {
           if (!choiceShown) {
             ClickOnInStory(f, sceneFrames);
             choiceFrame = sceneFrames;
+          } else if (sceneFrames == choiceFrame + 40 && way == kAtSignTwiceWithoutALoad) {
+            f.Tap(kit::kKeyAt, 0);
+            phase = kAtSignOnTitle;
           } else if (sceneFrames == choiceFrame + 40) {
             f.Click(kButtonX, kSaveButtonY);
             phase = kSaveThenLoad;
@@ -424,23 +432,26 @@ TEST(LoadAtAChoice, TheLoadedChoiceIsAskedAgainAndEachRowLeadsToItsBranch) {
             shownBeforePick = choiceShown;
             lineBeforePick = scriptState.currentLine;
             waitBeforePick = waitForClick;
-            f.Click(900, row.y);
+            f.Click(900, row.y, row.holdFrames);
             pickFrame = sceneFrames;
             phase = kPicked;
           }
           return true;
         }
-        return sceneFrames < pickFrame + 100;
+        if (sceneFrames < pickFrame + row.holdFrames + 100) return true;
+        waitingAtEnd = MessageWaiting();
+        return false;
       });
       EXPECT_EQ(phase, kPicked);
       EXPECT_TRUE(shownAtFirst);
       EXPECT_TRUE(shownBeforePick);
       EXPECT_EQ(lineBeforePick, 3);
       // Loaded, the message is shown as it was saved, with no click wait.
-      if (way != kAtSignTwiceAfterTheLoad) {
+      if (way == kFromStory || way == kFromTitle) {
         EXPECT_EQ(waitBeforePick, 0);
       }
       EXPECT_EQ(messages, (std::vector<std::string>{"two", row.branch}));
+      EXPECT_TRUE(waitingAtEnd);
     }
   }
 }

@@ -318,7 +318,7 @@ TEST_F(BacklogTest, SliderDragChoosesThePage) {
 // belongs to none (900 units need not divide by the count of bands). A drag
 // begun on the thumb, moved up through that strip and above the track, then
 // back down with the button still held, follows the press until it is let go,
-// at every window size.
+// at every window size; a press that begins in the strip starts none.
 TEST_F(BacklogTest, ADragThroughTheStripAboveTheTopBandFollowsThePress) {
   struct Size {
     int width, height;
@@ -374,6 +374,20 @@ TEST_F(BacklogTest, ADragThroughTheStripAboveTheTopBandFollowsThePress) {
       EXPECT_EQ(slider.position, 1);
       frame(start, 0);
       EXPECT_FALSE(slider.dragging);
+      // A press that begins in the strip (its top and its lowest pixel) is on
+      // no band: it starts no drag, and moved down onto the thumb while held
+      // it drags nothing either.
+      const int stripBottom = ScaleToY(slider.bottom - slider.divisions * slider.thumbHeight) - 1;
+      for (const int y : {top, stripBottom}) {
+        frame(y, 1);
+        EXPECT_FALSE(slider.dragging) << "pressed at y " << y;
+        EXPECT_EQ(slider.position, 1) << "pressed at y " << y;
+        EXPECT_EQ(backlogPage, 0) << "pressed at y " << y;
+        frame(start, 1);
+        EXPECT_FALSE(slider.dragging) << "pressed at y " << y;
+        EXPECT_EQ(backlogPage, 0) << "pressed at y " << y;
+        frame(start, 0);
+      }
       EXPECT_EQ(currentScene, kSceneBacklog);
     }
   }

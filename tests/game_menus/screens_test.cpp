@@ -634,7 +634,7 @@ bool StartWithStoredWindowSize(int storedSize) {
 // strip of 6 at the top of the track that belongs to none. A drag begun on
 // the thumb, moved up through that strip and above the track, then back down
 // with the button still held, follows the press until it is let go, at every
-// window size.
+// window size; a press that begins in the strip starts none.
 TEST_F(ScreensTest, SettingsSliderDragThroughTheStripAboveTheTopBandFollowsThePress) {
   for (const int storedSize : {2, 1, 3}) {   // 960 x 540, 1280 x 720, 1920 x 1080
     SCOPED_TRACE(storedSize);
@@ -646,6 +646,7 @@ TEST_F(ScreensTest, SettingsSliderDragThroughTheStripAboveTheTopBandFollowsThePr
     const int top = ScaleToY(807);
     const int start = ScaleToY(1023 - 15);   // on the thumb at the bottom band
     ASSERT_LT(top, ScaleToY(1023 - 7 * 30));
+    const int strip[] = {top, ScaleToY(1023 - 7 * 30) - 1};   // above the top band
     std::vector<int> walk;   // the held press: up past the track's top, back down
     for (int y = start - 1; y >= top - 5; --y) walk.push_back(y);
     for (int y = top - 4; y <= start; ++y) walk.push_back(y);
@@ -682,17 +683,30 @@ TEST_F(ScreensTest, SettingsSliderDragThroughTheStripAboveTheTopBandFollowsThePr
           }
           if (n > kPressFrame && n < releaseFrame) f.SetMouse(x, walk[n - kPressFrame - 1]);
           if (n == releaseFrame) f.SetButtons(0);
-          if (n == releaseFrame + 2) {
-            EXPECT_FALSE(slider.dragging);
-            f.Tap(kit::kKeyEscape);
+          if (n == releaseFrame + 2) EXPECT_FALSE(slider.dragging);
+          // Then a press that begins in the strip (its top, its lowest pixel):
+          // on no band, it starts no drag, also once moved down onto the thumb.
+          for (int k = 0; k < 2; ++k) {
+            const int base = releaseFrame + 2 + 4 * k;
+            if (n == base) {
+              f.SetMouse(x, strip[k]);
+              f.SetButtons(1);
+            }
+            if (n == base + 1 || n == base + 2) {
+              EXPECT_FALSE(slider.dragging) << "pressed at y " << strip[k] << ", frame " << n;
+              EXPECT_EQ(slider.position, 1) << "pressed at y " << strip[k] << ", frame " << n;
+            }
+            if (n == base + 1) f.SetMouse(x, start);
+            if (n == base + 2) f.SetButtons(0);
           }
+          if (n == releaseFrame + 10) f.Tap(kit::kKeyEscape);
         },
         [] { RunConfigScreen(); });
     ReleaseConfigScreenImages();
     EXPECT_TRUE(followed);
     EXPECT_EQ(topPosition, 7);
     EXPECT_EQ(slider.position, 1);
-    EXPECT_GT(frames, releaseFrame + 2);
+    EXPECT_GT(frames, releaseFrame + 10);
   }
 }
 

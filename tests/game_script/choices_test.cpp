@@ -1,5 +1,7 @@
 // Choices: the rows "@@select" arms, hover strength, and clicks that jump to labels.
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "backlog.h"
 #include "choices.h"
@@ -23,11 +25,14 @@ class ChoicesTest : public ScriptTest {
   }
   static std::uint32_t Green(int x, int y) { return (Pixel(x, y) >> 8) & 255; }
 
-  // The message "one", a click aside that ends it, then the rows of East
-  // (row 1, "east") and West (row 2, "west"), with the latch open.
-  static void AskEastOrWest() {
-    SetScript({"@@message,one$emp$emp", "@@select,East@@east,West@@west", "@@label west",
-               "@@message,west$emp$emp", "@@label east", "@@message,east$emp$emp"});
+  // The message "one", a click aside that ends it, then the rows of the
+  // script's "@@select" on its second line (by default East, row 1, "east",
+  // and West, row 2, "west"), with the latch open.
+  static void AskEastOrWest(const std::vector<std::string>& script = {
+                                "@@message,one$emp$emp", "@@select,East@@east,West@@west",
+                                "@@label west", "@@message,west$emp$emp", "@@label east",
+                                "@@message,east$emp$emp"}) {
+    SetScript(script);
     for (int i = 0; i < 10; ++i) PlayFrame(kAsideX, kAsideY, 0);
     ClickAt(kAsideX, kAsideY);
     for (int i = 0; i < 10 && (choicePending == 0 || inputLock); ++i) PlayFrame(kAsideX, kAsideY, 0);
@@ -41,11 +46,13 @@ class ChoicesTest : public ScriptTest {
     for (int i = 0; i < 3; ++i) PlayFrame(x, y, 0);
   }
   // One frame of the story or the backlog view, as the main loop runs them:
-  // the mouse at (x, y), these buttons held, the wheel turned; then 30 ms.
-  static void PlayFrame(int x, int y, int buttons, int wheel = 0) {
+  // the mouse at (x, y), these buttons held, the wheel turned, Enter held or
+  // not; then 30 ms.
+  static void PlayFrame(int x, int y, int buttons, int wheel = 0, bool enter = false) {
     kit::test::SetFrameHook([=](kit::test::Frame& f) {
       f.SetMouse(x, y);
       f.SetButtons(buttons);
+      f.SetKey(kit::kKeyEnter, enter);
       if (wheel != 0) f.AddWheel(wheel);
       f.SetWindowActive(true);
     });
@@ -205,6 +212,93 @@ TEST_F(ChoicesTest, AClickThatShowsTheHiddenWindowPicksNoRow) {
   for (int i = 0; i < 3; ++i) PlayFrame(800, 350, 0);
   EXPECT_EQ(choicePending, 0);
   EXPECT_STREQ(windowLines[0], "west");
+}
+
+// The press that picks a row does nothing more until it is let go. Held on
+// the row (0.3 s, 0.8 s, 2 s), the branch's message types out a character a
+// frame and waits for a new press: a short one ("ok", then "@@end") is not
+// passed unread and the route does not end, a long one (three lines that
+// outlast the hold) is not shown whole at once. So too with Enter held down
+// with the click, and for a pick after a click that showed the hidden window
+// (that one held 2 s over the row, picking nothing). A new click once the
+// message waits goes on as usual.
+TEST_F(ChoicesTest, APressHeldOnAPickedRowDoesNotActOnTheStory) {
+  const std::string longLine(40, 'x');
+  const std::vector<std::string> script = {
+      "@@message,one$emp$emp", "@@select,Short@@short,Long@@long", "@@label short",
+      "@@message,ok$emp$emp",  "@@end",
+      "@@label long",          "@@message," + longLine + "$" + longLine + "$" + longLine,
+      "@@message,after$emp$emp"};
+  struct Case {
+    const char* name;
+    int row;             // 1 the short message, 2 the long one
+    int holdMs;          // the left button held on the row
+    int enterMs;         // Enter held from the pick on (0: not pressed)
+    bool hiddenFirst;    // the window hidden first, and shown by a press on the row
+  };
+  const Case cases[] = {
+      {"short, 0.3 s", 1, 300, 0, false},
+      {"short, 0.8 s", 1, 800, 0, false},
+      {"short, 2 s", 1, 2000, 0, false},
+      {"long, 0.3 s", 2, 300, 0, false},
+      {"long, 0.8 s", 2, 800, 0, false},
+      {"long, 2 s", 2, 2000, 0, false},
+      {"short, a click with Enter held 0.8 s", 1, 150, 800, false},
+      {"long, a click with Enter held 2 s", 2, 150, 2000, false},
+      {"short, 0.8 s, after the hidden window's press", 1, 800, 0, true},
+      {"long, 2 s, after the hidden window's press", 2, 2000, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetStory();
+    AskEastOrWest(script);
+    const int rowY = 150 + 100 * c.row;
+    if (c.hiddenFirst) {
+      ClickAt(kAsideX, kAsideY, 2);
+      ASSERT_TRUE(windowHidden);
+      for (int i = 0; i < 5; ++i) PlayFrame(kAsideX, kAsideY, 0);
+      for (int t = 0; t < 2000; t += 30) PlayFrame(800, rowY, 1);
+      ASSERT_FALSE(windowHidden);
+      ASSERT_EQ(choicePending, 1);
+      for (int i = 0; i < 5; ++i) PlayFrame(kAsideX, kAsideY, 0);
+    }
+
+    // The press, then frames without one until the message waits. Each frame
+    // the message shows at most one character more than in the frame before.
+    const std::string message = c.row == 1 ? "ok" : longLine;
+    int shownBefore = 0, biggestStep = 0, frames = 0;
+    const int pressMs = c.holdMs > c.enterMs ? c.holdMs : c.enterMs;
+    for (int t = 0; frames < 300; t += 30, ++frames) {
+      const bool pressing = t < pressMs;
+      if (!pressing && currentScene == kSceneStory && waitForClick == 1 && textComplete) break;
+      PlayFrame(800, rowY, t < c.holdMs ? 1 : 0, 0, t < c.enterMs);
+      if (windowLines[0] != message) continue;
+      int shown = typeCharIndex;
+      for (int line = 0; line < typeLineIndex && line < 3; ++line) {
+        shown += static_cast<int>(std::strlen(windowLines[line]));
+      }
+      if (shown - shownBefore > biggestStep) biggestStep = shown - shownBefore;
+      shownBefore = shown;
+    }
+    for (int i = 0; i < 10; ++i) PlayFrame(kAsideX, kAsideY, 0);   // the latch opens
+    EXPECT_EQ(currentScene, kSceneStory);
+    EXPECT_EQ(takenChoices.count, 1);
+    EXPECT_EQ(windowLines[0], message);
+    EXPECT_EQ(waitForClick, 1);
+    EXPECT_TRUE(textComplete);
+    EXPECT_LE(biggestStep, 1);
+    if (c.row == 2) {
+      EXPECT_GT(frames * 30, pressMs);   // the long message outlasted the press
+    }
+
+    ClickAt(kAsideX, kAsideY);
+    for (int i = 0; i < 5; ++i) PlayFrame(kAsideX, kAsideY, 0);
+    if (c.row == 1) {
+      EXPECT_EQ(currentScene, kSceneTitle);   // "@@end"
+    } else {
+      EXPECT_STREQ(windowLines[0], "after");
+    }
+  }
 }
 
 // The backlog view opened and closed while the rows are shown: the press
