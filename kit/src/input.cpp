@@ -5,8 +5,11 @@
 // layout reports 0x91 in place of its positional code (on a Japanese layout
 // that is the key right of P, as a Japanese keyboard reports it); '^' (0x90)
 // and ':' (0x92) are treated the same way. On a layout where no key types '@'
-// unshifted (US and the like, where '@' is Shift+2), holding Shift and 2
-// reports 0x91 as well, with Shift and 2 still down.
+// unshifted (US and the like, where '@' is Shift+2), a 2 pressed while Shift
+// is held reports 0x91 as well until the 2 is let go, with Shift and 2 still
+// down. Whether a 2 is '@' is decided by its own key event, which carries the
+// modifiers held when it went down: the '@' is a press of its own, seen in one
+// frame however the chord's events fall between the game's reads.
 //
 // Mouse buttons and keys are read live, together with the presses the
 // window's events brought since (PressLatch, window.h), so that a press let
@@ -132,12 +135,13 @@ void ReadLiveKeys(unsigned char out[256]) {
   ProcessWindowEvents();
   int count = 0;
   const Uint8* live = SDL_GetKeyboardState(&count);
-  std::bitset<SDL_NUM_SCANCODES> held;
+  std::bitset<kShiftedTwo + 1> held;
   for (int s = 0; live && s < count && s < SDL_NUM_SCANCODES; ++s) held[s] = live[s] != 0;
+  held[kShiftedTwo] = held[SDL_SCANCODE_2] && g_input.twoPressedWithShift;
   const auto down = g_input.keyPresses.Read(held);
   Uint8 keys[SDL_NUM_SCANCODES];
   for (int s = 0; s < SDL_NUM_SCANCODES; ++s) keys[s] = down[s] ? 1 : 0;
-  MapKeyboardState(keys, SDL_NUM_SCANCODES, CurrentKeyLayout(), out);
+  MapKeyboardState(keys, SDL_NUM_SCANCODES, CurrentKeyLayout(), down[kShiftedTwo], out);
 }
 
 // Whether the video driver knows the pointer outside our window (X11 does;
@@ -184,6 +188,15 @@ void HandleInputEvent(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN && !event.key.repeat &&
       event.key.keysym.scancode > SDL_SCANCODE_UNKNOWN) {
     g_input.keyPresses.Press(static_cast<std::size_t>(event.key.keysym.scancode));
+    // A 2 pressed with Shift is '@' (where the layout has no '@' key) until
+    // the 2 is let go, whenever Shift is.
+    if (event.key.keysym.scancode == SDL_SCANCODE_2) {
+      g_input.twoPressedWithShift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+      if (g_input.twoPressedWithShift) g_input.keyPresses.Press(kShiftedTwo);
+    }
+  }
+  if (event.type == SDL_KEYUP && event.key.keysym.scancode == SDL_SCANCODE_2) {
+    g_input.twoPressedWithShift = false;
   }
   if (event.type == SDL_MOUSEWHEEL) {
     int turns = event.wheel.y;
@@ -205,7 +218,8 @@ KeyLayout CurrentKeyLayout() {
   return layout;
 }
 
-void MapKeyboardState(const Uint8* sdlKeys, int count, const KeyLayout& layout, unsigned char out[256]) {
+void MapKeyboardState(const Uint8* sdlKeys, int count, const KeyLayout& layout, bool shiftedTwo,
+                      unsigned char out[256]) {
   std::memset(out, 0, 256);
   if (!sdlKeys) return;
   const auto& table = ScancodeTable();
@@ -222,10 +236,7 @@ void MapKeyboardState(const Uint8* sdlKeys, int count, const KeyLayout& layout, 
   for (const auto& [scancode, code] : special) {
     if (Down(sdlKeys, n, scancode)) out[code] = 1;
   }
-  if (layout.at == SDL_SCANCODE_UNKNOWN && Down(sdlKeys, n, SDL_SCANCODE_2) &&
-      (Down(sdlKeys, n, SDL_SCANCODE_LSHIFT) || Down(sdlKeys, n, SDL_SCANCODE_RSHIFT))) {
-    out[kit::kKeyAt] = 1;
-  }
+  if (layout.at == SDL_SCANCODE_UNKNOWN && shiftedTwo) out[kit::kKeyAt] = 1;
 }
 
 }  // namespace kit

@@ -434,7 +434,8 @@ short GetAsyncKeyState(int virtualKey) {
     default: break;
   }
   unsigned char states[256];
-  kit::MapKeyboardState(keys, count, kit::CurrentKeyLayout(), states);
+  // No virtual key asked for here is the at-sign key.
+  kit::MapKeyboardState(keys, count, kit::CurrentKeyLayout(), false, states);
   const int code = VirtualKeyToScanCode(virtualKey);
   return (code && states[code]) ? kDown : 0;
 }

@@ -120,11 +120,16 @@ struct PressLatch {
   }
 };
 
+// The key latch's place for '@' typed as Shift+2 (a 2 pressed while Shift was
+// held), after the SDL scancodes.
+constexpr std::size_t kShiftedTwo = SDL_NUM_SCANCODES;
+
 struct InputState {
   int mouseX = 0, mouseY = 0;      // back-screen pixels (test mode)
   int buttons = 0;                 // bit 1 left, bit 2 right, bit 4 middle (test mode)
   PressLatch<3> buttonPresses;     // left, right, middle (real input)
-  PressLatch<SDL_NUM_SCANCODES> keyPresses;   // by SDL scancode (real input)
+  PressLatch<kShiftedTwo + 1> keyPresses;     // by SDL scancode, then kShiftedTwo (real input)
+  bool twoPressedWithShift = false;           // the 2 now held went down with Shift (real input)
   int wheel = 0;                   // notches not yet read
   bool active = true;              // window focus (test mode)
   unsigned char keys[256] = {};    // scan codes (test mode)
@@ -145,8 +150,10 @@ struct KeyLayout {
   SDL_Scancode colon = SDL_SCANCODE_UNKNOWN;
 };
 KeyLayout CurrentKeyLayout();
-// Fills out[256] from SDL's keyboard state array.
-void MapKeyboardState(const Uint8* sdlKeys, int count, const KeyLayout& layout, unsigned char out[256]);
+// Fills out[256] from SDL's keyboard state array. `shiftedTwo`: a 2 pressed
+// with Shift is down, which is '@' on a layout with no key of its own for it.
+void MapKeyboardState(const Uint8* sdlKeys, int count, const KeyLayout& layout, bool shiftedTwo,
+                      unsigned char out[256]);
 
 // ---------------------------------------------------------------------------
 // Clock

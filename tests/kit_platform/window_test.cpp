@@ -296,10 +296,10 @@ TEST_F(RealKit, AClickReleasedBetweenTwoPumpsIsSeenForOneFrame) {
   EXPECT_EQ(GetMouseButtons(), 0);
 }
 
-// A tap (press and release sent together, as a touchpad's tap-to-click or a
-// quick click sends them) or a quick Enter, arriving at any point of a frame:
-// every read in one frame sees it down, no read in any other frame does, and
-// it is the frame under way unless a read has already passed. The reads
+// A press arriving at any point of a frame, or a chord whose events are
+// spread over two frames: every read in one frame sees it down, no read in any
+// other frame does, and that frame is the one under way when the event that
+// makes the press arrives, unless a read has already passed it. The reads
 // follow the game's order in the story, the backlog view, the title and the
 // settings screen.
 TEST_F(RealKit, ATapIsSeenByEveryReadOfOneFrameWhereverItArrives) {
@@ -321,44 +321,93 @@ TEST_F(RealKit, ATapIsSeenByEveryReadOfOneFrameWhereverItArrives) {
       // Cursor, key buffer, the slider, the latch, the right button, a control.
       {"settings", {kPump, kPosition, kKeys, kButtons, kButtons, kButtons, kButtons}},
   };
-  const auto pushTap = [](bool enter) {
-    const Uint32 window = SDL_GetWindowID(kit::MainWindow());
-    for (const bool down : {true, false}) {
-      SDL_Event event{};
-      if (enter) {
-        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        event.key.windowID = window;
-        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
-        event.key.keysym.sym = SDLK_RETURN;
-      } else {
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = window;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-      }
-      ASSERT_EQ(SDL_PushEvent(&event), 1);
-    }
+  // An event: a key (SDL scancode) or, with `button`, the left mouse button.
+  struct Event {
+    bool down;
+    SDL_Scancode key;
+    bool button = false;
   };
+  const Event buttonDown{true, SDL_SCANCODE_UNKNOWN, true}, buttonUp{false, SDL_SCANCODE_UNKNOWN, true};
+  const auto dn = [](SDL_Scancode s) { return Event{true, s}; };
+  const auto up = [](SDL_Scancode s) { return Event{false, s}; };
+  const SDL_Scancode lshift = SDL_SCANCODE_LSHIFT, rshift = SDL_SCANCODE_RSHIFT,
+                     two = SDL_SCANCODE_2;
+  struct Press {
+    const char* name;
+    std::vector<Event> events;
+    int madeBy;              // the event that makes the press (-1: no press is seen)
+    bool spread;             // each event at its own point of two frames, else all at one
+    std::vector<int> codes;  // keys seen down together (none: the left button)
+  };
+  const Press presses[] = {
+      {"left button tap", {buttonDown, buttonUp}, 0, false, {}},
+      {"Enter tap", {dn(SDL_SCANCODE_RETURN), up(SDL_SCANCODE_RETURN)}, 0, false, {kit::kKeyEnter}},
+      {"Shift+S", {dn(lshift), dn(SDL_SCANCODE_S), up(SDL_SCANCODE_S), up(lshift)}, 1, false,
+       {kit::kKeyS, kit::kKeyLeftShift}},
+      // '@' typed as Shift+2, as a quick typist's keys come.
+      {"'@': Shift, 2, 2 up, Shift up", {dn(lshift), dn(two), up(two), up(lshift)}, 1, true, {kit::kKeyAt}},
+      {"'@': Shift, 2, Shift up, 2 up", {dn(rshift), dn(two), up(rshift), up(two)}, 1, true, {kit::kKeyAt}},
+      // A 2 pressed without Shift is no '@'.
+      {"2 alone", {dn(two), up(two)}, -1, true, {kit::kKeyAt}},
+      {"2, then Shift", {dn(two), dn(lshift), up(two), up(lshift)}, -1, true, {kit::kKeyAt}},
+  };
+  // Each event as SDL sends it: a key event carries the modifiers held then.
+  const auto push = [](const Event& e, Uint16& mod) {
+    const Uint32 window = SDL_GetWindowID(kit::MainWindow());
+    SDL_Event event{};
+    if (e.button) {
+      event.type = e.down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      event.button.windowID = window;
+      event.button.button = SDL_BUTTON_LEFT;
+      event.button.state = e.down ? SDL_PRESSED : SDL_RELEASED;
+    } else {
+      const Uint16 bit = e.key == SDL_SCANCODE_LSHIFT ? KMOD_LSHIFT
+                         : e.key == SDL_SCANCODE_RSHIFT ? KMOD_RSHIFT
+                                                         : 0;
+      mod = static_cast<Uint16>(e.down ? mod | bit : mod & ~bit);
+      event.type = e.down ? SDL_KEYDOWN : SDL_KEYUP;
+      event.key.windowID = window;
+      event.key.state = e.down ? SDL_PRESSED : SDL_RELEASED;
+      event.key.keysym.scancode = e.key;
+      event.key.keysym.sym = SDL_GetKeyFromScancode(e.key);
+      event.key.keysym.mod = mod;
+    }
+    return SDL_PushEvent(&event) == 1;
+  };
+  std::vector<std::string> failures;
+  int cases = 0;
   for (const Order& order : orders) {
-    for (const bool enter : {false, true}) {
+    const std::size_t points = order.steps.size() + 1;  // before each step, and after the last
+    for (const Press& press : presses) {
       const auto reads = [&](Step step) {
-        return enter ? step == kEnter || step == kKeys : step == kButtons;
+        return press.codes.empty() ? step == kButtons : step == kEnter || step == kKeys;
       };
-      for (std::size_t at = 0; at <= order.steps.size(); ++at) {
-        SCOPED_TRACE(std::string(order.name) + (enter ? ", Enter" : ", left button") +
-                     ", pushed before step " + std::to_string(at));
-        PumpWindowMessages();   // nothing left over from the case before
+      // The frame whose reads see a press arriving at `point` (frame * points + step).
+      const auto frameSeen = [&](std::size_t point) {
+        const std::size_t frame = point / points, at = point % points;
+        bool readBefore = false;
+        for (std::size_t i = 1; i < at; ++i) readBefore = readBefore || reads(order.steps[i]);
+        return static_cast<int>(frame) + (readBefore ? 1 : 0);
+      };
+      // Every placement of the events at points in order: over two frames when
+      // spread, else all together somewhere in the first.
+      std::vector<std::size_t> at(press.events.size(), 0);
+      const std::size_t lastPoint = press.spread ? 2 * points - 1 : points - 1;
+      for (bool more = true; more;) {
+        ++cases;
+        PumpWindowMessages();  // nothing left over from the case before
         GetMouseButtons();
         CheckKeyDown(kit::kKeyEnter);
         PumpWindowMessages();
-        bool readBefore = false;
-        for (std::size_t i = 1; i < at; ++i) readBefore = readBefore || reads(order.steps[i]);
-        const int expectedFrame = readBefore ? 1 : 0;
-        for (int frame = 0; frame < 3; ++frame) {
-          std::string seen, expected;
-          for (std::size_t i = 0; i <= order.steps.size(); ++i) {
-            if (frame == 0 && i == at) pushTap(enter);
+        const int expectedFrame = press.madeBy < 0 ? -1 : frameSeen(at[press.madeBy]);
+        Uint16 mod = 0;
+        std::size_t next = 0;
+        std::string seen, expected;
+        for (int frame = 0; frame < 4; ++frame) {
+          for (std::size_t i = 0; i < points; ++i) {
+            while (next < at.size() && at[next] == frame * points + i) {
+              if (!push(press.events[next++], mod)) failures.push_back("push failed");
+            }
             if (i == order.steps.size()) break;
             const Step step = order.steps[i];
             bool down = false;
@@ -367,10 +416,15 @@ TEST_F(RealKit, ATapIsSeenByEveryReadOfOneFrameWhereverItArrives) {
               case kPump: EXPECT_EQ(PumpWindowMessages(), 0); break;
               case kPosition: GetMousePosition(nullptr, nullptr); break;
               case kButtons: down = (GetMouseButtons() & 1) != 0; break;
-              case kEnter: down = CheckKeyDown(kit::kKeyEnter) == 1; break;
+              case kEnter:
+                // The live Enter read; for another key, a read of that key at this point.
+                down = true;
+                for (const int code : press.codes) down = CheckKeyDown(code) == 1 && down;
+                break;
               case kKeys:
                 GetAllKeyStates(keys);
-                down = keys[kit::kKeyEnter] == 1;
+                down = true;
+                for (const int code : press.codes) down = keys[code] == 1 && down;
                 break;
               case kWheel: GetMouseWheelTurns(1); break;
             }
@@ -378,10 +432,85 @@ TEST_F(RealKit, ATapIsSeenByEveryReadOfOneFrameWhereverItArrives) {
             seen += down ? 'D' : '-';
             expected += frame == expectedFrame ? 'D' : '-';
           }
-          EXPECT_EQ(seen, expected) << "frame " << frame;
+          seen += '|';
+          expected += '|';
+        }
+        if (seen != expected) {
+          std::string where;
+          for (std::size_t e = 0; e < at.size(); ++e) {
+            where += " " + std::to_string(at[e] / points) + ":" + std::to_string(at[e] % points);
+          }
+          failures.push_back(std::string(order.name) + ", " + press.name + ", events at (frame:step)" +
+                             where + ": seen " + seen + ", expected " + expected);
+        }
+        // The next placement (non-decreasing points).
+        std::size_t k = at.size();
+        while (k > 0 && at[k - 1] == lastPoint) --k;
+        if (k == 0) {
+          more = false;
+        } else if (press.spread) {
+          const std::size_t v = at[k - 1] + 1;
+          for (std::size_t j = k - 1; j < at.size(); ++j) at[j] = v;
+        } else {
+          const std::size_t v = at[0] + 1;
+          for (std::size_t& a : at) a = v;
         }
       }
     }
+  }
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << cases << " cases failed, first: "
+                                << (failures.empty() ? "" : failures.front())
+                                << (failures.size() > 1 ? "\n" + failures[failures.size() / 2] : "")
+                                << (failures.size() > 2 ? "\n" + failures.back() : "");
+}
+
+// '@' typed as Shift+2 and held: the keys' events come as SDL sends them and
+// SDL's own key state (which pushed events do not move) is set with them, as
+// the keyboard would. Each frame: its key changes ("S+" Shift down, "2-" 2
+// up), then the game's read of the key buffer; what the reads report for '@'.
+// One press of 2 with Shift is '@' from its first frame to the one it is let
+// go in, whatever Shift does meanwhile, so the game acts on it once.
+TEST_F(RealKit, AShiftedTwoHeldIsOneAtPressUntilTwoIsLetGo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> frames;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"held, Shift let go and pressed again", {"S+2+", "", "S-", "", "S+", "", "2-", "S-"}, "DDDDDD--"},
+      {"2 up first", {"S+", "2+", "2-", "S-"}, "-D--"},
+      {"2 pressed twice with Shift", {"S+", "2+", "2-", "2+", "2-", "S-"}, "-D-D--"},
+      {"Shift pressed after 2", {"2+", "S+", "", "2-S-"}, "----"},
+  };
+  Uint8* live = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Uint16 mod = 0;
+    std::string seen;
+    for (const std::string& changes : c.frames) {
+      for (std::size_t i = 0; i + 1 < changes.size(); i += 2) {
+        const bool shift = changes[i] == 'S', down = changes[i + 1] == '+';
+        const SDL_Scancode key = shift ? SDL_SCANCODE_LSHIFT : SDL_SCANCODE_2;
+        if (shift) mod = down ? KMOD_LSHIFT : KMOD_NONE;
+        live[key] = down ? 1 : 0;
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(kit::MainWindow());
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = key;
+        event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+      }
+      PumpWindowMessages();
+      char keys[256] = {};
+      GetAllKeyStates(keys);
+      seen += keys[kit::kKeyAt] == 1 ? 'D' : '-';
+    }
+    EXPECT_EQ(seen, c.expected);
+    SDL_ResetKeyboard();
+    PumpWindowMessages();
+    PumpWindowMessages();
   }
 }
 
@@ -455,23 +584,27 @@ TEST(KeyMapping, SdlKeysBecomeTheGamesScanCodes) {
   struct Case {
     std::vector<SDL_Scancode> down;
     bool japaneseLayout;
+    bool shiftedTwo;  // a 2 pressed with Shift is down
     std::vector<int> codes;
   } cases[] = {
-      {{SDL_SCANCODE_ESCAPE}, false, {0x01}},
-      {{SDL_SCANCODE_RETURN}, false, {0x1C}},
-      {{SDL_SCANCODE_KP_ENTER}, false, {0x9C}},
-      {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}, false, {0x1D, 0x9D}},
-      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_S}, false, {0x1F, 0x2A}},
-      {{SDL_SCANCODE_E, SDL_SCANCODE_A, SDL_SCANCODE_M}, false, {0x12, 0x1E, 0x32}},
-      {{SDL_SCANCODE_UP, SDL_SCANCODE_LEFT}, false, {0xC8, 0xCB}},
-      {{SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN}, false, {0xCD, 0xD0}},
-      // '@' on a US layout is Shift+2.
-      {{SDL_SCANCODE_RSHIFT, SDL_SCANCODE_2}, false, {0x03, 0x36, 0x91}},
-      {{SDL_SCANCODE_2}, false, {0x03}},
-      {{SDL_SCANCODE_LEFTBRACKET}, false, {0x1A}},
-      // On a Japanese layout the key right of P types '@' and reports 0x91.
-      {{SDL_SCANCODE_LEFTBRACKET}, true, {0x91}},
-      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_2}, true, {0x03, 0x2A}},
+      {{SDL_SCANCODE_ESCAPE}, false, false, {0x01}},
+      {{SDL_SCANCODE_RETURN}, false, false, {0x1C}},
+      {{SDL_SCANCODE_KP_ENTER}, false, false, {0x9C}},
+      {{SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL}, false, false, {0x1D, 0x9D}},
+      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_S}, false, false, {0x1F, 0x2A}},
+      {{SDL_SCANCODE_E, SDL_SCANCODE_A, SDL_SCANCODE_M}, false, false, {0x12, 0x1E, 0x32}},
+      {{SDL_SCANCODE_UP, SDL_SCANCODE_LEFT}, false, false, {0xC8, 0xCB}},
+      {{SDL_SCANCODE_RIGHT, SDL_SCANCODE_DOWN}, false, false, {0xCD, 0xD0}},
+      // '@' on a US layout is a 2 pressed with Shift, also once Shift is let go.
+      {{SDL_SCANCODE_RSHIFT, SDL_SCANCODE_2}, false, true, {0x03, 0x36, 0x91}},
+      {{SDL_SCANCODE_2}, false, true, {0x03, 0x91}},
+      {{SDL_SCANCODE_2}, false, false, {0x03}},
+      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_2}, false, false, {0x03, 0x2A}},  // Shift after 2
+      {{SDL_SCANCODE_LEFTBRACKET}, false, false, {0x1A}},
+      // On a Japanese layout the key right of P types '@' and reports 0x91;
+      // Shift+2 is no '@' there.
+      {{SDL_SCANCODE_LEFTBRACKET}, true, false, {0x91}},
+      {{SDL_SCANCODE_LSHIFT, SDL_SCANCODE_2}, true, true, {0x03, 0x2A}},
   };
   for (const auto& c : cases) {
     std::vector<Uint8> sdl(SDL_NUM_SCANCODES, 0);
@@ -483,7 +616,7 @@ TEST(KeyMapping, SdlKeysBecomeTheGamesScanCodes) {
       layout.colon = SDL_SCANCODE_APOSTROPHE;
     }
     unsigned char out[256];
-    kit::MapKeyboardState(sdl.data(), SDL_NUM_SCANCODES, layout, out);
+    kit::MapKeyboardState(sdl.data(), SDL_NUM_SCANCODES, layout, c.shiftedTwo, out);
     std::vector<int> codes;
     for (int i = 0; i < 256; ++i) {
       if (out[i]) codes.push_back(i);
