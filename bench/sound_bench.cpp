@@ -1,5 +1,6 @@
-// Sound and movie costs: the mixer with a full scene's voices, and decoding a
-// 1080p movie into the kit's pixels.
+// Sound and movie costs: the mixer with a full scene's voices, decoding a
+// 1080p movie into the kit's pixels, and refusing a sound that states a huge
+// rate.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "kit/kit.h"
 #include "kit/test_audio.h"
 #include "kit/test_hook.h"
@@ -127,5 +129,32 @@ void BM_Movie1080pDecode(benchmark::State& state) {
   if (!decoded) state.SkipWithError("the movie's frames were not decoded");
 }
 BENCHMARK(BM_Movie1080pDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A 4 kB Ogg Vorbis click whose header states 500,000,000 samples a second,
+// loaded streamed as the game loads its sounds: refused from its header,
+// before a ring is made for a second of it (2 GB). One iteration is one load;
+// every load must give no handle.
+void BM_LoadSoundStatingAHugeRate(benchmark::State& state) {
+  kit::test::EnableTestMode();
+  SetWindowedMode(1);
+  SetScreenMode(64, 36, 32, 60);
+  if (InitLibrary() != 0) {
+    state.SkipWithError("kit did not start");
+    return;
+  }
+  mf::ScratchDir dir("ratebench");
+  const auto path = (dir.path() / "decided01.ogg").string();
+  mf::WriteBytes(path, mf::WithStatedRate(mf::MakeOggVorbis(mf::TonePcm(2205, 2, 44100, 880.0), 2, 44100), 500000000));
+  SetSoundLoadMode(2);
+  const bool logFile = core::IsLogFileEnabled();
+  SetLogFileOutput(0);   // a refusal's log line each time, not a file write
+  bool refused = true;
+  for (auto _ : state) refused = LoadSoundFile(path.c_str(), 3, -1) == -1 && refused;
+  SetLogFileOutput(logFile ? 1 : 0);
+  EndLibrary();
+  kit::test::ResetTestMode();
+  if (!refused) state.SkipWithError("the sound stating a huge rate was loaded");
+}
+BENCHMARK(BM_LoadSoundStatingAHugeRate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

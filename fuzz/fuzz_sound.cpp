@@ -1,8 +1,9 @@
 // Sound files from arbitrary bytes, opened from memory as the kit's sound
 // loader opens a file image: the decoder is chosen by content (WAVE, Ogg
 // Vorbis through the content layer's converter and its loop tags, Ogg Opus,
-// MP3), then a bounded number of frames is decoded, with seeks to the start,
-// to the loop start and past the end.
+// MP3), its rate and channels checked against the kit's bounds, then a
+// bounded number of frames is decoded, with seeks to the start, to the loop
+// start and past the end.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -46,7 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string why;
   std::unique_ptr<kit::AudioDecoder> dec = kit::OpenAudioDecoder(image, &why);
   if (!dec) return 0;
-  if (dec->channels < 1 || dec->channels > 2 || dec->rate <= 0) __builtin_trap();
+  // What the kit sizes from the rate and the channels stays within its bounds.
+  if (dec->channels < 1 || dec->channels > 2 || dec->statedChannels < dec->channels ||
+      dec->statedChannels > kMaxSoundChannels || dec->rate < kit::kMinSoundRate || dec->rate > kMaxSoundRate)
+    __builtin_trap();
 
   const int first = ReadFrames(*dec, kMaxFrames / 2);
   if (dec->Seek(0)) ReadFrames(*dec, first > 0 ? 64 : 1);

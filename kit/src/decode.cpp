@@ -39,7 +39,7 @@ void FoldToStereo(const std::int16_t* in, int channels, int frames, std::int16_t
 }
 
 std::unique_ptr<AudioDecoder> OpenAudioDecoder(const FileImage& image, std::string* error) {
-  auto fail = [error](const char* why) -> std::unique_ptr<AudioDecoder> {
+  auto fail = [error](const std::string& why) -> std::unique_ptr<AudioDecoder> {
     if (error) *error = why;
     return nullptr;
   };
@@ -57,6 +57,15 @@ std::unique_ptr<AudioDecoder> OpenAudioDecoder(const FileImage& image, std::stri
     dec = OpenMp3Decoder(image);
     if (!dec) return fail("not a sound file (no WAVE, Ogg or MP3 stream)");
   }
+  // What is sized from the rate (a streamed sound's ring, the frames a sound
+  // decoded whole may hold) and from the channels stays within these bounds.
+  if (dec->statedChannels > kMaxSoundChannels)
+    return fail("a " + std::string(dec->kind) + " stream of " + std::to_string(dec->statedChannels) +
+                " channels, more than the " + std::to_string(kMaxSoundChannels) + " the kit plays");
+  if (dec->rate < kMinSoundRate || dec->rate > kMaxSoundRate)
+    return fail("a " + std::string(dec->kind) + " stream of " + std::to_string(dec->rate) +
+                " samples a second, outside the " + std::to_string(kMinSoundRate) + " to " +
+                std::to_string(kMaxSoundRate) + " the kit plays");
   return dec;
 }
 

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit.h"
+
 namespace kit {
+
+// The lowest sample rate the kit plays (kMaxSoundRate is the highest).
+constexpr int kMinSoundRate = 1000;
 
 using FileImage = std::shared_ptr<const std::vector<std::uint8_t>>;
 
@@ -23,7 +28,8 @@ class AudioDecoder {
   virtual bool Seek(std::int64_t frame) = 0;
 
   int channels = 0;                  // 1 or 2
-  int rate = 0;
+  int statedChannels = 0;            // as the file states them, before folding
+  std::int64_t rate = 0;             // samples a second, as the file states it
   std::int64_t totalFrames = -1;     // -1 when unknown
   // Loop pair the file itself carries (Ogg comment tags, WAVE sampler
   // loop); -1, -1 for none.
@@ -33,7 +39,9 @@ class AudioDecoder {
 };
 
 // Opens the right decoder for the image by its content (not its name).
-// Null, with a reason in `error`, when no decoder accepts it.
+// Null, with a reason in `error`, when no decoder accepts it, or when the
+// stream states a rate or a channel count beyond the kit's bounds (then
+// before anything is decoded).
 std::unique_ptr<AudioDecoder> OpenAudioDecoder(const FileImage& image, std::string* error);
 
 // The decoders, in the order OpenAudioDecoder tries them.

@@ -69,7 +69,8 @@ class Mp3Decoder : public AudioDecoder {
     if (length <= 0) return false;
     totalFrames = length;
     channels = ch;
-    rate = static_cast<int>(r);
+    statedChannels = ch;
+    rate = r;
     kind = "mp3";
     return mpg123_seek(handle_, 0, SEEK_SET) >= 0;
   }

@@ -29,6 +29,11 @@ class OpusDecoder : public AudioDecoder {
     int error = 0;
     file_ = op_open_callbacks(&reader_, &callbacks, nullptr, 0, &error);
     if (!file_) return false;
+    // Decoded at 48 kHz whatever the head says of its source, and folded to
+    // two channels; the channel count is held to the kit's bound by the caller.
+    const OpusHead* head = op_head(file_, -1);
+    if (!head) return false;
+    statedChannels = head->channel_count;
     channels = 2;
     rate = 48000;
     const opus_int64 total = op_pcm_total(file_, -1);

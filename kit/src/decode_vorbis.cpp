@@ -27,10 +27,13 @@ class VorbisDecoder : public AudioDecoder {
     convert_.sampleBytes = 2;
     convert_.alternateDecoder = 0;
     if (OpenOggVorbisSound(&convert_) != 0) return false;
+    // The rate and the channel count are held to the kit's bounds by the
+    // caller, before anything is decoded.
     sourceChannels_ = convert_.format.channels;
-    if (sourceChannels_ < 1 || sourceChannels_ > 8 || convert_.format.sampleRate < 1000) return false;
+    if (sourceChannels_ < 1) return false;
     channels = sourceChannels_ > 2 ? 2 : sourceChannels_;
-    rate = static_cast<int>(convert_.format.sampleRate);
+    statedChannels = sourceChannels_;
+    rate = convert_.format.sampleRate;
     const ogg_int64_t total = ov_pcm_total(&convert_.vorbis, -1);
     totalFrames = total > 0 ? total : -1;
     std::int32_t s = -1, e = -1;

@@ -116,7 +116,8 @@ std::unique_ptr<AudioDecoder> OpenWaveDecoder(const FileImage& image) {
     if (size > f.size() - body) break;
     at = body + size + (size & 1);
   }
-  if (!haveData || channels < 1 || channels > 8 || rate < 1000 || rate > 384000) return nullptr;
+  // The rate and the channel count are held to the kit's bounds by the caller.
+  if (!haveData || channels < 1) return nullptr;
   const bool isFloat = format == 3 && bits == 32;
   if (!(format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) && !isFloat) return nullptr;
   if (blockAlign != channels * bits / 8) return nullptr;
@@ -124,7 +125,8 @@ std::unique_ptr<AudioDecoder> OpenWaveDecoder(const FileImage& image) {
   if (frames <= 0) return nullptr;
   auto dec = std::make_unique<WaveDecoder>(image, dataOffset, frames, channels, bits, isFloat);
   dec->channels = std::min(channels, 2);
-  dec->rate = static_cast<int>(rate);
+  dec->statedChannels = channels;
+  dec->rate = rate;
   dec->loopStart = loopStart;
   dec->loopEnd = loopEnd;
   return dec;

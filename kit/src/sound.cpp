@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "content/file_access.h"
@@ -104,7 +106,7 @@ class PcmVoice : public Voice {
 class StreamVoice : public Voice {
  public:
   explicit StreamVoice(std::unique_ptr<AudioDecoder> decoder)
-      : dec_(std::move(decoder)), ring_(static_cast<std::size_t>(std::max(dec_->rate, 16384))) {
+      : dec_(std::move(decoder)), ring_(static_cast<std::size_t>(std::max<std::int64_t>(dec_->rate, 16384))) {
     tmp_.resize(static_cast<std::size_t>(kDecodeChunk) * 2);
     stereo_.resize(static_cast<std::size_t>(kDecodeChunk) * 2);
   }
@@ -204,8 +206,12 @@ HandleTable<Sound>& Sounds() {
   return *table;
 }
 
-void LogFailure(const char* path, const std::string& why) {
-  KitLog(("sound: cannot load " + core::SjisToUtf8(path) + ": " + why + "\n").c_str());
+void LogFailure(const char* path, const std::string& why) noexcept {
+  try {
+    KitLog(("sound: cannot load " + core::SjisToUtf8(path) + ": " + why + "\n").c_str());
+  } catch (const std::exception&) {
+    // No memory even for the line: the load fails all the same.
+  }
 }
 
 // Decodes a whole sound; empty when nothing could be decoded.
@@ -246,19 +252,23 @@ int SetSoundLoadMode(int mode) {
   return 0;
 }
 
-int LoadSoundFile(const char* path, int /*bufferCount*/, int /*reserved*/) {
-  if (!Mixer::Get().Started() || !path || !*path) return -1;
+namespace kit {
+namespace {
+
+// LoadSoundFile's work: the handle, or -1 for a file that cannot be played;
+// std::bad_alloc when memory runs out on the way.
+int LoadSound(const char* path) {
   const std::u16string widePath = core::SjisToUtf16(path);
   auto image = std::make_shared<std::vector<std::uint8_t>>();
-  if (!kit::ReadContentFile(path, *image)) {
-    kit::LogFailure(path, "file not found, unreadable or too large");
+  if (!ReadContentFile(path, *image)) {
+    LogFailure(path, "file not found, unreadable or too large");
     return -1;
   }
 
   std::string why;
-  std::unique_ptr<kit::AudioDecoder> dec = kit::OpenAudioDecoder(image, &why);
+  std::unique_ptr<AudioDecoder> dec = OpenAudioDecoder(image, &why);
   if (!dec) {
-    kit::LogFailure(path, why);
+    LogFailure(path, why);
     return -1;
   }
 
@@ -274,38 +284,51 @@ int LoadSoundFile(const char* path, int /*bufferCount*/, int /*reserved*/) {
     loopStart = dec->loopStart;
     loopEnd = dec->loopEnd;
   }
-  int mode = kit::g_loadMode.load();
+  int mode = g_loadMode.load();
   if (loopStart >= 0 && mode == 0) mode = 2;   // a looped sound is streamed
 
-  auto sound = std::make_shared<kit::Sound>();
+  auto sound = std::make_shared<Sound>();
   sound->loopStart = loopStart;
   sound->loopEnd = loopEnd;
-  const int rate = dec->rate;
+  const int rate = static_cast<int>(dec->rate);   // within the kit's bounds
   if (mode == 0) {
-    std::vector<std::int16_t> pcm = kit::DecodeWhole(*dec);
+    std::vector<std::int16_t> pcm = DecodeWhole(*dec);
     if (pcm.empty()) {
-      kit::LogFailure(path, "no audio could be decoded");
+      LogFailure(path, "no audio could be decoded");
       return -1;
     }
-    auto voice = std::make_shared<kit::PcmVoice>(std::move(pcm), dec->channels);
+    auto voice = std::make_shared<PcmVoice>(std::move(pcm), dec->channels);
     sound->pcm = voice.get();
     sound->voice = voice;
   } else {
     // A stream that yields nothing at all is refused now rather than at play.
     std::vector<std::int16_t> probe(64 * 2);
     if (dec->Read(probe.data(), 64) <= 0 || !dec->Seek(0)) {
-      kit::LogFailure(path, "no audio could be decoded");
+      LogFailure(path, "no audio could be decoded");
       return -1;
     }
-    auto voice = std::make_shared<kit::StreamVoice>(std::move(dec));
+    auto voice = std::make_shared<StreamVoice>(std::move(dec));
     sound->stream = voice.get();
     sound->voice = voice;
   }
   sound->voice->rate = rate;
-  const int handle = Sounds().Add(sound);
-  if (handle < 0) return -1;
-  Mixer::Get().AddVoice(sound->voice);
-  return handle;
+  Mixer::Get().AddVoice(sound->voice);   // taken out again when the sound goes
+  return Sounds().Add(sound);
+}
+
+}  // namespace
+}  // namespace kit
+
+int LoadSoundFile(const char* path, int /*bufferCount*/, int /*reserved*/) {
+  if (!Mixer::Get().Started() || !path || !*path) return -1;
+  try {
+    return kit::LoadSound(path);
+  } catch (const std::bad_alloc&) {
+    // What was made for it goes with the unwinding; the game goes on
+    // without the sound, as without a missing one.
+    kit::LogFailure(path, "not enough memory to set it up");
+  }
+  return -1;
 }
 
 int PlaySoundHandle(int handle, int playType, int fromStart) {

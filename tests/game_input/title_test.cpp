@@ -1,13 +1,16 @@
 // The title screen, run through the whole program: Start, Load and Config,
 // the ways it ends the program, hover images and the focus keys.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "game_fixture.h"
 #include "input_env.h"
 #include "kit/kit.h"
 #include "main_loop.h"
+#include "media_fixtures.h"
 #include "message_window.h"
 #include "screenshot.h"
 #include "script.h"
@@ -66,6 +69,45 @@ TEST(TitleScreen, StartLoadsTheRouteScriptAndPlays) {
   EXPECT_EQ(scriptState.lineCount, 3);
   EXPECT_EQ(scriptState.currentLine, 3);
   EXPECT_TRUE(inputLock);   // the story starts latched
+}
+
+// The title's click sound whose header states a rate far beyond what the kit
+// plays is refused when the title loads it, with a log line, and nothing is
+// made for it: the title goes on, with no sound where it would click.
+TEST(TitleScreen, AClickSoundStatingAHugeRateIsRefusedAndTheTitleGoesOn) {
+  const auto click = media_fixtures::MakeOggVorbis(media_fixtures::TonePcm(2205, 2, 44100, 880.0), 2, 44100);
+  for (std::uint32_t rate : {44100u, 500000000u, 2000000000u}) {
+    SCOPED_TRACE(rate);
+    GameDir dir("title-click");
+    ASSERT_TRUE(dir.WriteScriptUtf8("script/maf.rvk5", {"@@label a", "@@label b", "@@label c"}));
+    ASSERT_TRUE(media_fixtures::WriteBytes(dir.File("se/decided01.ogg"), media_fixtures::WithStatedRate(click, rate)));
+    std::mutex logLock;
+    int refusals = 0;
+    core::SetLogObserver([&](const std::string& line) {
+      std::lock_guard<std::mutex> guard(logLock);
+      refusals += line.find("sound: cannot load ./se/decided01.ogg") != std::string::npos &&
+                  line.find(std::to_string(rate)) != std::string::npos;
+    });
+    std::vector<Scene> scenes;
+    RunOptions options;
+    options.hook = [&](kit::test::Frame& f) {
+      if (f.index == 0) FreshTitleState();
+      if (scenes.empty() || scenes.back() != currentScene) scenes.push_back(currentScene);
+      if (f.index == 3) f.Click(kItemX, kItemY[0], 1);
+      if (f.index == 12) f.CloseWindow();
+    };
+    EXPECT_EQ(game_fixture::RunGame(dir, options), 0);
+    core::SetLogObserver(nullptr);
+    EXPECT_EQ(scenes, (std::vector<Scene>{kSceneTitle, kSceneStory}));
+    EXPECT_EQ(scriptState.currentLine, 3);
+    if (rate == 44100u) {
+      EXPECT_GT(clickSound, 0);
+      EXPECT_EQ(refusals, 0);
+    } else {
+      EXPECT_EQ(clickSound, -1);
+      EXPECT_EQ(refusals, 1);
+    }
+  }
 }
 
 TEST(TitleScreen, ItemsOpenTheirScenes) {

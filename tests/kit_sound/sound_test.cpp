@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "allocation_ceiling.h"
+#include "core/log.h"
 #include "decode.h"
 #include "kit/kit.h"
 #include "kit/test_audio.h"
@@ -297,6 +301,155 @@ TEST_F(SoundTest, BadInputGivesNoHandleAndInvalidHandlesAreHarmless) {
   EXPECT_EQ(DeleteKitHandle(cut, 0), 0);
   EXPECT_EQ(DeleteKitHandle(cut, 0), -1);
   EXPECT_EQ(PlaySoundHandle(cut, 1, 1), -1);
+}
+
+// The kit's log lines while the object lives.
+class LogLines {
+ public:
+  LogLines() {
+    core::SetLogObserver([this](const std::string& line) {
+      std::lock_guard<std::mutex> guard(lock_);
+      lines_.push_back(line);
+    });
+  }
+  ~LogLines() { core::SetLogObserver(nullptr); }
+  // Lines holding every one of the texts.
+  int Count(const std::vector<std::string>& texts) {
+    std::lock_guard<std::mutex> guard(lock_);
+    int n = 0;
+    for (const std::string& line : lines_) {
+      bool all = true;
+      for (const std::string& text : texts) all = all && line.find(text) != std::string::npos;
+      n += all;
+    }
+    return n;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
+};
+
+// Rates, channels and lengths a sound file's header states, at the kit's
+// bounds and beyond them, for every decoder, decoded whole and streamed. A
+// rate or a channel count beyond the bounds is refused before any room is
+// made for it, with a log line that names the file and what it states; at
+// the bounds the sound loads and plays. A last page stating a length beyond
+// the data (the decoder libraries measure what the pages hold), and the rate
+// an Opus head gives for its source, size nothing.
+TEST_F(SoundTest, WhatAHeaderStatesBeyondTheBoundsIsRefusedBeforeRoomIsMadeForIt) {
+  const int rate = 44100, frames = 4410;
+  const auto tone = mf::TonePcm(frames, 2, rate, 441.0, 0.5);
+  const Bytes wav = mf::MakeWav(tone, 2, rate);
+  const Bytes ogg = mf::MakeOggVorbis(tone, 2, rate);
+  const Bytes opus = mf::MakeOggOpus(tone, 2, rate);
+  const Bytes mp3 = mf::MakeMp3(tone, 2, rate);
+  // An MP3 frame header's rate is an index into a table of 48000 at most:
+  // the reserved index 3 is all it can state beyond that.
+  Bytes mp3Reserved = mp3;
+  std::size_t frameHeader = 0;
+  if (mp3.size() > 10 && std::memcmp(mp3.data(), "ID3", 3) == 0)
+    frameHeader = 10 + ((mp3[6] << 21) | (mp3[7] << 14) | (mp3[8] << 7) | mp3[9]);
+  ASSERT_LT(frameHeader + 2, mp3.size());
+  ASSERT_EQ(mp3[frameHeader], 0xFF);
+  mp3Reserved[frameHeader + 2] |= 0x0C;
+  const auto many = [&](int channels) { return mf::TonePcm(frames, channels, rate, 441.0, 0.5); };
+
+  const struct Row {
+    std::string name;
+    Bytes bytes;
+    const char* refusal;   // in the log line of a refused file; null: it loads
+  } rows[] = {
+      {"wave-rate-2000000000.wav", mf::WithStatedRate(wav, 2000000000), "2000000000"},
+      {"wave-rate-over.wav", mf::WithStatedRate(wav, kMaxSoundRate + 1), "384001"},
+      {"wave-rate-under.wav", mf::WithStatedRate(wav, 999), "999"},
+      {"wave-rate-bound.wav", mf::WithStatedRate(wav, kMaxSoundRate), nullptr},
+      {"wave-9-channels.wav", mf::MakeWav(many(9), 9, rate), "9 channels"},
+      {"wave-8-channels.wav", mf::MakeWav(many(8), 8, rate), nullptr},
+      {"vorbis-rate-500000000.ogg", mf::WithStatedRate(ogg, 500000000), "500000000"},
+      {"vorbis-rate-2000000000.ogg", mf::WithStatedRate(ogg, 2000000000), "2000000000"},
+      {"vorbis-rate-4294967295.ogg", mf::WithStatedRate(ogg, 4294967295u), "4294967295"},
+      {"vorbis-rate-over.ogg", mf::WithStatedRate(ogg, kMaxSoundRate + 1), "384001"},
+      {"vorbis-rate-bound.ogg", mf::WithStatedRate(ogg, kMaxSoundRate), nullptr},
+      {"vorbis-9-channels.ogg", mf::MakeOggVorbis(many(9), 9, rate), "9 channels"},
+      {"vorbis-8-channels.ogg", mf::MakeOggVorbis(many(8), 8, rate), nullptr},
+      {"vorbis-length-max.ogg", mf::WithLastGranule(ogg, INT64_MAX), nullptr},
+      {"opus-source-rate-2000000000.opus", mf::WithStatedRate(opus, 2000000000), nullptr},
+      // Refused by the decoder library itself, or by the kit's bound where
+      // the library takes mapping family 255.
+      {"opus-9-channels.opus", mf::WithOpusChannels(opus, 9), ""},
+      {"opus-8-channels.opus", mf::WithOpusChannels(opus, 8), nullptr},
+      {"opus-length-max.opus", mf::WithLastGranule(opus, INT64_MAX), nullptr},
+      {"mp3-reserved-rate.mp3", mp3Reserved, "not a sound file"},
+  };
+  for (int mode : {0, 2}) {
+    SetSoundLoadMode(mode);
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name + " mode " + std::to_string(mode));
+      ASSERT_FALSE(r.bytes.empty());
+      const std::string path = Put(r.name, r.bytes);
+      LogLines log;
+      int h = -1;
+      std::size_t largest = 0;
+      {
+        // A request beyond this fails rather than take the memory.
+        testsupport::AllocationCeiling ceiling(std::size_t{256} << 20);
+        h = LoadSoundFile(path.c_str(), 3, -1);
+        largest = ceiling.largest();
+      }
+      // The files are a few kB; the most a load makes is the ring of one
+      // second at the highest rate (1.5 MB).
+      EXPECT_LE(largest, std::size_t{4} << 20);
+      if (r.refusal) {
+        EXPECT_EQ(h, -1);
+        EXPECT_EQ(log.Count({"sound: cannot load ", r.name, r.refusal}), 1);
+        continue;
+      }
+      ASSERT_GT(h, 0);
+      EXPECT_EQ(log.Count({r.name}), 0);
+      ASSERT_EQ(PlaySoundHandle(h, 1, 1), 0);
+      EXPECT_GT(Rms(Left(2000)), 1000);
+      EXPECT_EQ(DeleteKitHandle(h, 0), 0);
+    }
+  }
+}
+
+// A sound for which no memory is left when it is set up (decoded whole, or
+// its decode-ahead ring when streamed) gives no handle, with a log line, as a
+// missing one does; the next sound loads and plays.
+TEST_F(SoundTest, ASoundWithoutMemoryToSetItUpGivesNoHandle) {
+  const auto tone = mf::TonePcm(44100, 2, 44100, 441.0, 0.5);   // 1 s: 176 kB decoded
+  const Bytes wav = mf::MakeWav(tone, 2, 44100);
+  const Bytes ogg = mf::MakeOggVorbis(tone, 2, 44100);
+  const struct Row {
+    const char* name;
+    Bytes bytes;
+    int mode;
+    std::size_t ceiling;   // above the file's size, below what its set-up asks
+  } rows[] = {
+      {"whole.ogg", ogg, 0, 100000},
+      {"whole.mp3", mf::MakeMp3(tone, 2, 44100), 0, 100000},
+      // The ring holds a second at the sound's rate: 1.5 MB at the bound.
+      {"stream.wav", mf::WithStatedRate(wav, kMaxSoundRate), 2, 1000000},
+      {"stream.ogg", mf::WithStatedRate(ogg, kMaxSoundRate), 2, 1000000},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SetSoundLoadMode(r.mode);
+    const std::string path = Put(r.name, r.bytes);
+    LogLines log;
+    {
+      testsupport::AllocationCeiling ceiling(r.ceiling);
+      EXPECT_EQ(LoadSoundFile(path.c_str(), 3, -1), -1);
+      EXPECT_GT(ceiling.refused(), 0);
+    }
+    EXPECT_EQ(log.Count({"sound: cannot load ", r.name, "memory"}), 1);
+    const int h = LoadSoundFile(path.c_str(), 3, -1);
+    ASSERT_GT(h, 0);
+    PlaySoundHandle(h, 1, 1);
+    EXPECT_GT(Rms(Left(2000)), 1000);
+    DeleteKitHandle(h, 0);
+  }
 }
 
 // A sound file, or the loop text beside it, larger than the file layer reads

@@ -350,6 +350,102 @@ Bytes MakeMp3(const Pcm& pcm, int channels, int rate) {
   return EncodeAudioFile("mp3", "libmp3lame", pcm, channels, rate, 128000);
 }
 
+namespace {
+
+// One page of an Ogg file: where it starts, its header and body lengths.
+struct OggPageAt {
+  std::size_t at = 0;
+  std::size_t headerLen = 0;
+  std::size_t bodyLen = 0;
+};
+
+std::vector<OggPageAt> OggPages(const Bytes& ogg) {
+  std::vector<OggPageAt> pages;
+  std::size_t at = 0;
+  while (at + 27 <= ogg.size() && std::memcmp(ogg.data() + at, "OggS", 4) == 0) {
+    OggPageAt page;
+    page.at = at;
+    const int segments = ogg[at + 26];
+    page.headerLen = 27 + static_cast<std::size_t>(segments);
+    if (at + page.headerLen > ogg.size()) break;
+    for (int i = 0; i < segments; ++i) page.bodyLen += ogg[at + 27 + i];
+    if (at + page.headerLen + page.bodyLen > ogg.size()) break;
+    pages.push_back(page);
+    at += page.headerLen + page.bodyLen;
+  }
+  return pages;
+}
+
+void SetOggChecksum(Bytes& ogg, const OggPageAt& page) {
+  ogg_page og;
+  og.header = ogg.data() + page.at;
+  og.header_len = static_cast<long>(page.headerLen);
+  og.body = ogg.data() + page.at + page.headerLen;
+  og.body_len = static_cast<long>(page.bodyLen);
+  ogg_page_checksum_set(&og);
+}
+
+}  // namespace
+
+Bytes WithStatedRate(const Bytes& file, std::uint32_t rate) {
+  Bytes out = file;
+  auto putRate = [&out](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  if (out.size() >= 44 && std::memcmp(out.data(), "RIFF", 4) == 0 && std::memcmp(out.data() + 12, "fmt ", 4) == 0) {
+    putRate(24, rate);
+    const std::uint32_t blockAlign = out[32] | (out[33] << 8);
+    putRate(28, static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{rate} * blockAlign, UINT32_MAX)));
+    return out;
+  }
+  const std::vector<OggPageAt> pages = OggPages(out);
+  if (pages.empty()) return {};
+  const OggPageAt& first = pages.front();
+  const std::size_t packet = first.at + first.headerLen;
+  const std::uint8_t* head = out.data() + packet;
+  if (first.bodyLen < 16 || (std::memcmp(head, "\x01vorbis", 7) != 0 && std::memcmp(head, "OpusHead", 8) != 0))
+    return {};
+  putRate(packet + 12, rate);   // in both identification headers, 12 bytes in
+  SetOggChecksum(out, first);
+  return out;
+}
+
+Bytes WithLastGranule(const Bytes& ogg, std::int64_t granule) {
+  Bytes out = ogg;
+  const std::vector<OggPageAt> pages = OggPages(out);
+  if (pages.empty()) return {};
+  const OggPageAt& last = pages.back();
+  for (int i = 0; i < 8; ++i) out[last.at + 6 + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(granule) >> (8 * i));
+  SetOggChecksum(out, last);
+  return out;
+}
+
+Bytes WithOpusChannels(const Bytes& opus, int channels) {
+  const std::vector<OggPageAt> pages = OggPages(opus);
+  if (pages.empty() || channels < 2 || channels > 255) return {};
+  const OggPageAt& first = pages.front();
+  const std::uint8_t* head = opus.data() + first.at + first.headerLen;
+  if (first.bodyLen != 19 || opus[first.at + 26] != 1 || std::memcmp(head, "OpusHead", 8) != 0 || head[9] != 2)
+    return {};
+  // Version, channels, pre-skip, input rate, gain, the mapping family (1 up
+  // to 8 channels, else 255: discrete channels), one coupled stream, and the
+  // channel mapping (255: silent).
+  Bytes body(head, head + 18);
+  body[9] = static_cast<std::uint8_t>(channels);
+  body.push_back(channels <= 8 ? 1 : 255);
+  body.push_back(1);
+  body.push_back(1);
+  for (int c = 0; c < channels; ++c) body.push_back(c < 2 ? static_cast<std::uint8_t>(c) : 255);
+  Bytes out(opus.begin() + first.at, opus.begin() + first.at + 26);
+  out.push_back(1);
+  out.push_back(static_cast<std::uint8_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  const OggPageAt page{0, 28, body.size()};
+  SetOggChecksum(out, page);
+  out.insert(out.end(), opus.begin() + first.at + first.headerLen + first.bodyLen, opus.end());
+  return out;
+}
+
 std::uint32_t MovieFrameColour(int frame) {
   static const std::uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFFFFFF, 0x000000};
   return colours[frame % 6];

@@ -30,6 +30,19 @@ Bytes MakeOggVorbis(const Pcm& pcm, int channels, int rate,
 Bytes MakeOggOpus(const Pcm& pcm, int channels, int rate);
 Bytes MakeMp3(const Pcm& pcm, int channels, int rate);
 
+// The same sound file with its header stating another sample rate: a WAVE
+// file's format chunk, or the identification header (Vorbis or Opus) on an
+// Ogg file's first page, whose checksum is made anew. Empty for other files.
+Bytes WithStatedRate(const Bytes& file, std::uint32_t rate);
+// The same Ogg file with its last page's granule position (the stream's
+// stated length in frames) changed; checksum made anew.
+Bytes WithLastGranule(const Bytes& ogg, std::int64_t granule);
+// The same stereo Ogg Opus file with a head stating `channels` channels
+// (mapping family 1 up to 8, beyond that 255): its stream decoded into the
+// first two, the others silent. Empty when the file's first page is not a
+// lone stereo OpusHead.
+Bytes WithOpusChannels(const Bytes& opus, int channels);
+
 enum class VideoCodec { H264, Mpeg4 };
 enum class AudioCodec { None, Aac, Mp3 };
 struct MovieSpec {

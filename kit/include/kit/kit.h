@@ -122,6 +122,13 @@ constexpr int kKeyRight = 0xCD;
 
 // ---------------------------------------------------------------------------
 // Sound
+
+// The sounds LoadSoundFile plays: from 1000 to kMaxSoundRate samples a second
+// and at most kMaxSoundChannels channels (more than two are folded to two). A
+// file whose header gives another rate to play at, or more channels, is
+// refused before any of its sound is decoded.
+constexpr int kMaxSoundRate = 384000;
+constexpr int kMaxSoundChannels = 8;
 int SetSoundLoadMode(int mode);                    // 0 decode whole, 2 keep file image, stream
 int LoadSoundFile(const char* path, int bufferCount, int reserved);
 int PlaySoundHandle(int sound, int playType, int fromStart);  // 1 once, 3 loop
