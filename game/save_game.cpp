@@ -422,13 +422,21 @@ struct PendingFile {
 
 // Whether a file name is the thumbnail's name stem (its name and a dot)
 // followed by 16 hex digits as PendingPicturePath writes them: the name of a
-// pending picture. Other files there are the player's.
+// pending picture; or that name followed by ".tmp" and a number, the
+// temporary file of CopyFileA's copy to it, left by a save cut short during
+// the copy. Other files there are the player's.
 bool IsPendingPictureName(const char* name, const std::string& stem) {
   if (std::strncmp(name, stem.c_str(), stem.size()) != 0) return false;
   const char* digits = name + stem.size();
-  if (std::strlen(digits) != 16) return false;
+  const std::size_t length = std::strlen(digits);
+  if (length < 16) return false;
   for (int i = 0; i < 16; ++i)
     if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f'))) return false;
+  if (length == 16) return true;
+  const char* copy = digits + 16;
+  if (std::strncmp(copy, ".tmp", 4) != 0 || copy[4] == '\0') return false;
+  for (const char* c = copy + 4; *c != '\0'; ++c)
+    if (*c < '0' || *c > '9') return false;
   return true;
 }
 
@@ -467,7 +475,8 @@ bool SettlePendingThumbnail(sqlite3* db, int slot) {
   bool inPlace = true;
   for (const PendingFile& file : files) {
     if (file.path != own) {
-      core::RemoveFile(file.path.c_str());   // from a save that did not commit
+      // From a save that did not commit, or a copy cut short.
+      core::RemoveFile(file.path.c_str());
     } else if (!PutPictureInPlace(own, thumbnail, file.empty)) {
       PrintPictureNotWritten(thumbnail);
       inPlace = false;
