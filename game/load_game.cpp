@@ -11,6 +11,7 @@
 #include "backlog.h"
 #include "choices.h"
 #include "cockpit.h"
+#include "core/file_write.h"
 #include "database.h"
 #include "effects.h"
 #include "interpreter.h"
@@ -811,13 +812,15 @@ bool WriteResumeFile(const SaveRecord& record, const TakenChoices& rows) {
     }
   }
 
-  std::FILE* file = std::fopen(kResumeTempPath, "wb");
+  // Anything but a regular file at either path (a pipe, which would hold the
+  // game until some program read it) fails the write and is left there.
+  std::FILE* file = core::OpenFileStreamForWriting(kResumeTempPath, false);
   bool written = file != nullptr && std::fwrite(bytes, 1, size, file) == size &&
                  std::fflush(file) == 0 && fsync(fileno(file)) == 0;
   if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (written && std::rename(kResumeTempPath, kResumeFilePath) != 0) written = false;
+  if (written && !core::ReplaceFile(kResumeTempPath, kResumeFilePath)) written = false;
   if (!written) {
-    std::remove(kResumeTempPath);
+    core::RemoveFile(kResumeTempPath);
     GamePrint("再開用のファイルを書けなかったみたいだ... %s\n", kResumeFilePath);
   }
   return written;

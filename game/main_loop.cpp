@@ -7,6 +7,7 @@
 #include "choices.h"
 #include "cockpit.h"
 #include "config_screen.h"
+#include "core/file_write.h"
 #include "effects.h"
 #include "gallery.h"
 #include "interpreter.h"
@@ -67,7 +68,7 @@ void DispatchMenuScene() {
     case kSceneSave:
       RunSaveScreen();
       ShowWindowButton(kButtonSave, kButtonOff);
-      std::remove(kSaveThumbnailPath);
+      core::RemoveFile(kSaveThumbnailPath);   // a pipe or the like there is not ours
       ReleaseSaveLoadScreenImages();
       break;
     case kSceneLoad:
@@ -221,7 +222,7 @@ bool RunScriptStep() {
 }
 
 void AppendErrorLine(const char* line) {
-  std::FILE* file = std::fopen("errors.txt", "a");
+  std::FILE* file = core::OpenFileStreamForWriting("errors.txt", true);
   if (file == nullptr) return;
   std::fprintf(file, "%s\n", line != nullptr ? line : "");
   std::fclose(file);

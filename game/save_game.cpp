@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cockpit.h"
+#include "core/file_write.h"
 #include "database.h"
 #include "effects.h"
 #include "interpreter.h"
@@ -123,12 +124,13 @@ void PendingPicturePath(char* out, std::size_t outSize, const char* thumbnail, s
 
 // Puts a pending file in place of the thumbnail: a picture replaces it; an
 // empty file (rows without a picture) removes it and then itself. Either
-// can be done again after an interruption. False when it fails; the pending
-// file then stays.
+// can be done again after an interruption. False when it fails, as it does
+// while something other than a regular file (a pipe, a folder) holds the
+// thumbnail's name, which is left there; the pending file then stays.
 bool PutPictureInPlace(const char* pending, const char* thumbnail, bool noPicture) {
-  if (!noPicture) return std::rename(pending, thumbnail) == 0;
-  if (std::remove(thumbnail) != 0 && errno != ENOENT) return false;
-  std::remove(pending);
+  if (!noPicture) return core::ReplaceFile(pending, thumbnail);
+  if (!core::RemoveFile(thumbnail) && errno != ENOENT) return false;
+  core::RemoveFile(pending);
   return true;
 }
 
@@ -352,7 +354,7 @@ bool StagePicture(sqlite3* db, int slot, const char* thumbnail, char* pending,
   BeforeSaveStep();
   *picture = CopyFileA(kSaveThumbnailPath, pending, 0) != 0;
   if (*picture) return true;
-  std::FILE* marker = std::fopen(pending, "wb");
+  std::FILE* marker = core::OpenFileStreamForWriting(pending, false);
   if (marker != nullptr && std::fclose(marker) == 0) return true;
   const int writeError = errno;
   pending[0] = '\0';
@@ -384,7 +386,7 @@ bool WriteSlotRows(sqlite3* db, int slot, int line, const char* thumbnail, const
     if (commit == SQLITE_OK) return true;
     GamePrint("セーブ失敗したみたいだ    %d\n", commit);
   }
-  if (pending[0] != '\0') std::remove(pending);
+  if (pending[0] != '\0') core::RemoveFile(pending);
   pending[0] = '\0';
   Exec(db, "ROLLBACK");
   return false;
@@ -420,13 +422,21 @@ struct PendingFile {
 
 // Whether a file name is the thumbnail's name stem (its name and a dot)
 // followed by 16 hex digits as PendingPicturePath writes them: the name of a
-// pending picture. Other files there are the player's.
+// pending picture; or that name followed by ".tmp" and a number, the
+// temporary file of CopyFileA's copy to it, left by a save cut short during
+// the copy. Other files there are the player's.
 bool IsPendingPictureName(const char* name, const std::string& stem) {
   if (std::strncmp(name, stem.c_str(), stem.size()) != 0) return false;
   const char* digits = name + stem.size();
-  if (std::strlen(digits) != 16) return false;
+  const std::size_t length = std::strlen(digits);
+  if (length < 16) return false;
   for (int i = 0; i < 16; ++i)
     if (!((digits[i] >= '0' && digits[i] <= '9') || (digits[i] >= 'a' && digits[i] <= 'f'))) return false;
+  if (length == 16) return true;
+  const char* copy = digits + 16;
+  if (std::strncmp(copy, ".tmp", 4) != 0 || copy[4] == '\0') return false;
+  for (const char* c = copy + 4; *c != '\0'; ++c)
+    if (*c < '0' || *c > '9') return false;
   return true;
 }
 
@@ -465,7 +475,8 @@ bool SettlePendingThumbnail(sqlite3* db, int slot) {
   bool inPlace = true;
   for (const PendingFile& file : files) {
     if (file.path != own) {
-      std::remove(file.path.c_str());   // from a save that did not commit
+      // From a save that did not commit, or a copy cut short.
+      core::RemoveFile(file.path.c_str());
     } else if (!PutPictureInPlace(own, thumbnail, file.empty)) {
       PrintPictureNotWritten(thumbnail);
       inPlace = false;

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/codepage.h"
+#include "core/file_write.h"
 
 namespace {
 std::mutex g_logLock;
@@ -16,7 +17,7 @@ void KitLog(const char* utf8) {
   std::lock_guard<std::mutex> guard(g_logLock);
   if (g_observer) g_observer(utf8);
   if (!g_fileEnabled) return;
-  if (FILE* f = std::fopen("Log.txt", "ab")) {
+  if (FILE* f = core::OpenFileStreamForWriting("Log.txt", true)) {
     std::fputs(utf8, f);
     std::fclose(f);
   }

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/codepage.h"
+#include "core/file_write.h"
 #include "core/log.h"
 #include "content_read.h"
 #include "kit/kit.h"
@@ -303,10 +306,20 @@ int SaveScreenRectToPng(int x1, int y1, int x2, int y2, const char* path, int /*
   }
   SDL_UnlockSurface(out);
   const std::string file = core::SjisToUtf8(path);
-  const int rc = IMG_SavePNG(out, file.c_str());
+  // Only a regular file is written: a pipe there would hold the program
+  // until some program read it.
+  std::FILE* stream = core::OpenFileStreamForWriting(file.c_str(), false);
+  if (!stream) {
+    SDL_FreeSurface(out);
+    kit::Log("SaveScreenRectToPng: cannot write " + file + ": " + std::strerror(errno));
+    return -1;
+  }
+  SDL_RWops* rw = SDL_RWFromFP(stream, SDL_TRUE);
+  if (!rw) std::fclose(stream);
+  const int rc = rw ? IMG_SavePNG_RW(out, rw, 1) : -1;
   SDL_FreeSurface(out);
   if (rc != 0) {
-    kit::Log("SaveScreenRectToPng: cannot write " + file + ": " + IMG_GetError());
+    kit::Log("SaveScreenRectToPng: cannot write " + file + ": " + (rw ? IMG_GetError() : SDL_GetError()));
     return -1;
   }
   return 0;

@@ -14,11 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +23,7 @@
 #include <SDL.h>
 
 #include "core/codepage.h"
+#include "core/file_write.h"
 #include "core/log.h"
 #include "kit/kit.h"
 #include "window.h"
@@ -476,6 +474,45 @@ bool SectionName(const std::string& line, std::string* name) {
 
 }  // namespace
 
+namespace {
+
+// Writes all of `size` bytes.
+bool WriteWhole(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// The profile file's text: empty when there is none; false when the path
+// names something other than a regular file (a pipe, whose open would wait
+// for a writer, or a device) or it cannot be read.
+bool ReadProfileFile(const std::string& path, std::string* content) {
+  content->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buffer[4096];
+  while (ok) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    content->append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
 // Sets key=value in [section] (a null key removes the section, a null value
 // the key). The text is written as given (Shift-JIS bytes); line ends follow
 // the file's own, CR LF for a new file.
@@ -487,13 +524,9 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   }
   const std::string path = ToNativePath(fileName);
   std::string content;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      content = ss.str();
-    }
+  if (!ReadProfileFile(path, &content)) {
+    SetError(kErrorAccessDenied);
+    return 0;
   }
   const std::string eol = (content.empty() || content.find("\r\n") != std::string::npos) ? "\r\n" : "\n";
   std::vector<std::string> lines;
@@ -557,17 +590,20 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
   std::string out;
   for (const auto& line : lines) out += line + eol;
   const std::string temp = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f || !(f << out) || !f.flush()) {
-      std::remove(temp.c_str());
-      SetError(kErrorAccessDenied);
-      return 0;
-    }
+  const int fd = core::OpenFileForWriting(temp.c_str(), false);
+  if (fd < 0) {
+    SetError(kErrorAccessDenied);
+    return 0;
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    SetError(ErrnoToError(errno));
-    std::remove(temp.c_str());
+  const bool written = WriteWhole(fd, out.data(), out.size());
+  if (close(fd) != 0 || !written) {
+    core::RemoveFile(temp.c_str());
+    SetError(kErrorAccessDenied);
+    return 0;
+  }
+  if (!core::ReplaceFile(temp.c_str(), path.c_str())) {
+    SetError(errno == EEXIST ? kErrorAccessDenied : ErrnoToError(errno));
+    core::RemoveFile(temp.c_str());
     return 0;
   }
   return 1;
@@ -581,27 +617,60 @@ BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists) {
     SetError(kErrorInvalidParameter);
     return 0;
   }
-  namespace fs = std::filesystem;
-  const fs::path from = ToNativePath(source), to = ToNativePath(target);
-  std::error_code ec;
-  if (!fs::is_regular_file(from, ec)) {
+  const std::string from = ToNativePath(source), to = ToNativePath(target);
+  // Only a regular file is copied, and only onto nothing or a regular file:
+  // neither open waits on a pipe.
+  const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat st {};
+  if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (in >= 0) close(in);
     SetError(kErrorFileNotFound);
     return 0;
   }
-  if (failIfExists && fs::exists(to, ec)) {
+  struct stat existing {};
+  if (failIfExists && stat(to.c_str(), &existing) == 0) {
+    close(in);
     SetError(kErrorFileExists);
     return 0;
   }
-  // Copy beside the target and rename, so a reader never sees half a file.
-  const fs::path temp = to.string() + ".tmp" + std::to_string(getpid());
-  if (!fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec)) {
-    fs::remove(temp, ec);
-    SetError(ErrnoToError(ec.value()));
+  if (lstat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    close(in);
+    SetError(kErrorAccessDenied);   // not ours to replace
     return 0;
   }
-  fs::rename(temp, to, ec);
-  if (ec) {
-    fs::remove(temp, ec);
+  // Copy beside the target and rename, so a reader never sees half a file.
+  const std::string temp = to + ".tmp" + std::to_string(getpid());
+  const int out = core::OpenFileForWriting(temp.c_str(), false);
+  if (out < 0) {
+    const DWORD error = ErrnoToError(errno);
+    close(in);
+    SetError(error);
+    return 0;
+  }
+  bool copied = true;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(in, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    if (!WriteWhole(out, buffer, static_cast<std::size_t>(got))) {
+      copied = false;
+      break;
+    }
+  }
+  close(in);
+  if (close(out) != 0) copied = false;
+  if (!copied) {
+    const DWORD error = ErrnoToError(errno);
+    core::RemoveFile(temp.c_str());
+    SetError(error);
+    return 0;
+  }
+  if (!core::ReplaceFile(temp.c_str(), to.c_str())) {
+    core::RemoveFile(temp.c_str());
     SetError(kErrorAccessDenied);
     return 0;
   }

@@ -491,8 +491,9 @@ TEST_F(SaveLoadTest, AKilledSaveLeavesTheOldSlotOrTheNewOne) {
 // The save and load screens settle only the pictures saves leave pending
 // beside a thumbnail, named as the game names them (the thumbnail's name, a
 // dot and 16 lower-case hex digits): the one of a slot's committed rows
-// replaces its thumbnail, any other is removed. The player's own files
-// there stay as they are, whatever their names.
+// replaces its thumbnail, any other is removed, and so is a copy to one cut
+// short (its temporary file: that name, ".tmp" and a number). The player's
+// own files there stay as they are, whatever their names.
 TEST_F(SaveLoadTest, ShowingAPageSettlesOnlyTheGamesPendingPictures) {
   const std::vector<std::string> players = {
       "save1.png.bak",
@@ -503,10 +504,15 @@ TEST_F(SaveLoadTest, ShowingAPageSettlesOnlyTheGamesPendingPictures) {
       "save1.png.0123456789ABCDEF",         // upper case
       "save1.png.0123456789abcdeg",         // not hex
       "save1.png.0123456789abcdef.bak",
+      "save1.png.0123456789abcdef.tmp",     // no number
+      "save1.png.0123456789abcdef.tmp12a",  // not a number
       "save11.png.0123456789abcdef",        // slot 11's, on the next page
       "SAVE1.PNG.0123456789abcdef",
   };
-  const std::string stale = "save2.png.0123456789abcdef";   // no save of slot 2 has this digest
+  const std::vector<std::string> stale = {
+      "save2.png.0123456789abcdef",           // no save of slot 2 has this digest
+      "save2.png.0123456789abcdef.tmp4242",   // a copy to it cut short
+  };
   const std::regex pending(R"(save1\.png\.[0-9a-f]{16})");
   for (Scene screen : {kSceneSave, kSceneLoad}) {
     SCOPED_TRACE(screen);
@@ -540,7 +546,7 @@ TEST_F(SaveLoadTest, ShowingAPageSettlesOnlyTheGamesPendingPictures) {
     ASSERT_NE(newPicture, Dir().ReadFile("save/save1.png"));
 
     for (const std::string& name : players) ASSERT_TRUE(Dir().WriteFile("save/" + name, "the player's " + name));
-    ASSERT_TRUE(Dir().WriteFile("save/" + stale, "left by a save"));
+    for (const std::string& name : stale) ASSERT_TRUE(Dir().WriteFile("save/" + name, "left by a save"));
 
     currentScene = screen;
     WithFrames(

@@ -1,18 +1,22 @@
 // The Windows layer: message box and metrics in test mode, profile writes,
-// file copies and file searches.
+// file copies and file searches; the kit's files written with a pipe in
+// their place.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "kit/kit.h"
 #include "kit/test_hook.h"
 #include "kit/winapi.h"
+#include "pipe_in_place.h"
 #include "window.h"
 
 namespace fs = std::filesystem;
@@ -131,6 +135,78 @@ TEST_F(FileCopy, OverwritesUnlessAskedNotTo) {
   const std::string sjisTarget = dir_.string() + "/" + kHyoujiSjis + ".png";
   EXPECT_EQ(CopyFileA(Path("kari.png").c_str(), sjisTarget.c_str(), 0), 1);
   EXPECT_EQ(Read(Path(std::string(kHyoujiUtf8) + ".png")), "new picture");
+}
+
+// Every file the kit writes, and the file a copy reads, with a pipe in its
+// place: with nothing holding the pipe open, and with a program holding the
+// other end open and passing nothing. The call fails at once as for a file
+// that cannot be written (or read), leaves the pipe where it is and passes
+// nothing through it.
+using PipedFile = TempDir;
+
+TEST_F(PipedFile, AKitWriteFailsAtOnceAndLeavesThePipe) {
+  using pipe_fixture::PipeInPlace;
+  struct Case {
+    const char* name;
+    const char* file;
+    PipeInPlace::Holder holder;
+    std::function<bool(const std::string& path)> write;   // true when the call reports success
+  };
+  const std::string picture = Path("kari.png");
+  Write(picture, "picture");
+  auto copyOnto = [&](const std::string& path) { return CopyFileA(picture.c_str(), path.c_str(), 0) != 0; };
+  auto copyFrom = [&](const std::string& path) {
+    return CopyFileA(path.c_str(), Path("save1.png").c_str(), 0) != 0;
+  };
+  auto profile = [](const std::string& path) {
+    return WritePrivateProfileStringA("VOLUME", "bgm_vol", "5", path.c_str()) != 0;
+  };
+  auto screen = [](const std::string& path) {
+    kit::test::EnableTestMode();
+    SetScreenMode(64, 36, 32, 60);
+    if (InitLibrary() != 0) return true;
+    const bool saved = SaveScreenRectToPng(0, 0, 64, 36, path.c_str(), -1) == 0;
+    EndLibrary();
+    kit::test::DisableTestMode();
+    return saved;
+  };
+  auto log = [this](const std::string&) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    const bool enabled = core::IsLogFileEnabled();
+    core::SetLogFileEnabled(true);
+    KitLog("a line of the kit's log\n");
+    core::SetLogFileEnabled(enabled);
+    fs::current_path(cwd);
+    return false;
+  };
+  const Case cases[] = {
+      {"a copy's target", "save1.png", PipeInPlace::kNothing, copyOnto},
+      {"a copy's target, read", "save1.png", PipeInPlace::kReader, copyOnto},
+      {"a copy's source", "kari2.png", PipeInPlace::kNothing, copyFrom},
+      {"a copy's source, written", "kari2.png", PipeInPlace::kWriter, copyFrom},
+      {"the profile", "game.ini", PipeInPlace::kNothing, profile},
+      {"the profile, written", "game.ini", PipeInPlace::kWriter, profile},
+      {"a picture of the screen", "shot.png", PipeInPlace::kNothing, screen},
+      {"a picture of the screen, read", "shot.png", PipeInPlace::kReader, screen},
+      {"the log", "Log.txt", PipeInPlace::kNothing, log},
+      {"the log, read", "Log.txt", PipeInPlace::kReader, log},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PipeInPlace pipe(Path(c.file), c.holder);
+    ASSERT_TRUE(pipe.made());
+    EXPECT_FALSE(c.write(Path(c.file)));
+    EXPECT_FALSE(pipe.rescued()) << "the call waited on the pipe";
+    EXPECT_TRUE(pipe.StillThere()) << "the pipe was removed or replaced";
+    EXPECT_EQ(pipe.BytesThrough(), 0u) << "the call wrote through the pipe";
+    fs::remove(Path(c.file));
+  }
+  // Nothing else was made or left.
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"kari.png"});
+  EXPECT_EQ(Read(picture), "picture");
 }
 
 using FileSearch = TempDir;
