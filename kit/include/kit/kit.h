@@ -48,7 +48,7 @@ constexpr int kMaxPictureSide = 8192;
 // The most scans a JPEG may have (each costs its decoder a pass over the
 // whole picture; a progressive JPEG from an encoder has about ten): one with
 // more is refused before it is decoded, whichever way it is loaded.
-constexpr int kMaxJpegScans = 64;
+constexpr int kMaxJpegScans = 32;
 int LoadGraphFile(const char* path, int reverse);  // PNG, JPEG, TIFF, or a movie
 int LoadBlendGraphFile(const char* path);          // a greyscale picture for blend transitions
 // 1: LoadGraphFile reads a picture file and its size but decodes its pixels
