@@ -312,8 +312,8 @@ void LoadSaveSlotPage(int pageIndex) {
 GraphHandle LoadSlotThumbnail(const char* path) {
   // The largest screen the game saves: 1920 x 1080, full screen chosen on the
   // settings screen (the desktop's size), or the screen in force. Save
-  // folders are copied between players: a picture beyond that would cost
-  // the page its moment.
+  // folders are copied between players: a larger picture is refused before
+  // it costs the page time and memory.
   int width = 0, height = 0;
   DesktopFullScreenSize(&width, &height);
   width = std::max({1920, width, screenWidth});

@@ -244,7 +244,8 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
 // PNG stating 16384 x 16384 in a few bytes, or a JPEG whose scans beyond the
 // bound end in one the decoder refuses, never reaches the decoder); one at
 // the bound loads. A caller's bound (a slot's thumbnail) refuses a picture
-// beyond it the same way, and never lets through one beyond the kit's.
+// beyond it the same way, and never lets through one beyond the kit's; it
+// loads pictures only.
 TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
   TempDir dir;
   struct Way {
@@ -376,6 +377,14 @@ TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
       EXPECT_TRUE(logged(size + " pixels")) << "no refusal in the log";
       EXPECT_FALSE(logged("cannot decode")) << "it went to the decoder";
     }
+  }
+  // A file named as a movie is no picture: it is not read.
+  const std::string movie = dir.File("thumbnail.mp4");
+  fs::copy_file(small, movie);
+  {
+    testsupport::CountedReads reads;
+    EXPECT_EQ(LoadGraphFileWithin(movie.c_str(), 1920, 1080), -1);
+    EXPECT_EQ(reads.bytes(), 0u);
   }
   core::SetLogObserver(nullptr);
 }
