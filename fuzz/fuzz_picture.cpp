@@ -3,7 +3,10 @@
 // header and decodes the pixels when the picture is first used. The two
 // loads must agree: a picture that loads at once has, put off, the same size
 // before and after it is decoded and the same pixels; one that does not is
-// refused, or put off an empty picture once used. A disagreement traps.
+// refused, or put off an empty picture once used. Loaded within a bound of
+// the caller's, as a slot's thumbnail is, a picture that loads is one that
+// loads at once and fits the bound, with the same pixels. A disagreement
+// traps.
 //
 // The decoders make their pictures with SDL's allocator, which here refuses
 // more than 4 MB at once (a million pixels): an input of a few bytes that
@@ -57,10 +60,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int later = LoadGraphFile(path.c_str(), 0);
   SetGraphDecodeDeferred(0);
 
+  constexpr int kBound = 64;
+  const int within = LoadGraphFileWithin(path.c_str(), kBound, kBound);
+
   int width = 0, height = 0, laterWidth = -1, laterHeight = -1;
   if (now > 0) {
     Check(later > 0);
     Check(GetGraphDimensions(now, &width, &height) == 0);
+  }
+  if (within > 0) {
+    Check(now > 0 && width <= kBound && height <= kBound);
+    Check(kit::GetGraph(within)->surface.pixels == kit::GetGraph(now)->surface.pixels);
+    DeleteKitHandle(within, 0);
   }
   if (later > 0) {
     // The size known before decoding, then the decoded one.

@@ -225,8 +225,7 @@ void HandleFullScreen() {
   Shown(kControlWindow960) = windowSizeImages[1].off;
   Shown(kControlFullScreen) = windowSizeImages[2].on;
   fullScreen = true;
-  screenWidth = GetSystemMetrics(SM_CXSCREEN) / 16 * 16;
-  screenHeight = GetSystemMetrics(SM_CYSCREEN) / 9 * 9;
+  DesktopFullScreenSize(&screenWidth, &screenHeight);
   SetScreenMode(screenWidth, screenHeight, 32, 60);
   ApplyWindowScale();
   SetWindowedMode(0);
@@ -532,6 +531,11 @@ void DrawText(double x, double y, double sx, double sy, const char* text) {
 }
 
 }  // namespace
+
+void DesktopFullScreenSize(int* width, int* height) {
+  *width = GetSystemMetrics(SM_CXSCREEN) / 16 * 16;
+  *height = GetSystemMetrics(SM_CYSCREEN) / 9 * 9;
+}
 
 Scene RunConfigScreen() {
   const Scene exitScene = returnScene;

@@ -79,6 +79,10 @@ void UpdateConfigHover();
 void ApplyConfigRestingImages();
 // The closing's store of the t_parameter row ("BEGIN", UPDATE, "COMMIT").
 void StoreSettingsRow();
+// The screen size full screen chosen on this screen takes: the primary
+// display's, its width rounded down to a multiple of 16 and its height to a
+// multiple of 9, each on its own.
+void DesktopFullScreenSize(int* width, int* height);
 // Puts this area's globals back to their initial values, for another run of
 // WinMain inside one process (ResetGameState calls it).
 void ResetConfigScreenState();

@@ -554,7 +554,7 @@ bool SaveGameToSlot(int slot) {
   // The replaced thumbnail is released at once; a save without its picture
   // in place shows none (the no-picture image).
   if (slotThumbnail[r] != 0) DeleteKitHandle(slotThumbnail[r], 0);
-  slotThumbnail[r] = pictureInPlace ? LoadGraphFile(thumbnail, 0) : 0;
+  slotThumbnail[r] = pictureInPlace ? LoadSlotThumbnail(thumbnail) : 0;
   return true;
 }
 

@@ -1,9 +1,11 @@
 // The save and load screens.
 #include "save_load_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "config_screen.h"
 #include "database.h"
 #include "kit/kit.h"
 #include "kit/winapi.h"
@@ -307,6 +309,18 @@ void LoadSaveSlotPage(int pageIndex) {
     if (!pictureInPlace[k]) DeleteGraph(slotThumbnail[k]);
 }
 
+GraphHandle LoadSlotThumbnail(const char* path) {
+  // The largest screen the game saves: 1920 x 1080, full screen chosen on the
+  // settings screen (the desktop's size), or the screen in force. Save
+  // folders are copied between players: a larger picture is refused before
+  // it costs the page time and memory.
+  int width = 0, height = 0;
+  DesktopFullScreenSize(&width, &height);
+  width = std::max({1920, width, screenWidth});
+  height = std::max({1080, height, screenHeight});
+  return LoadGraphFileWithin(path, width, height);
+}
+
 int StoreSaveSlotRow(void* context, int columnCount, char** values, char** names) {
   (void)names;
   auto* records = static_cast<SaveRecord*>(context);
@@ -340,7 +354,7 @@ int StoreSaveSlotRow(void* context, int columnCount, char** values, char** names
     if (r.Screen[0] != '\0') {
       // The thumbnail a page load replaces is released at once.
       DeleteGraph(slotThumbnail[i]);
-      slotThumbnail[i] = LoadGraphFile(r.Screen, 0);
+      slotThumbnail[i] = LoadSlotThumbnail(r.Screen);
     }
   } else {
     slotHasData[i] = false;

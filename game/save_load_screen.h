@@ -58,6 +58,10 @@ void LoadSaveSlotPage(int pageIndex);
 // Row callback of LoadSaveSlotPage; context is slotPage.
 int StoreSaveSlotRow(void* context, int columnCount, char** values, char** names);
 void LoadSaveLoadScreenImages();
+// Loads a slot's thumbnail: a picture of the screen at a save. One larger
+// than any screen the game saves is refused before it is decoded (-1: the
+// place shows the no-picture image).
+GraphHandle LoadSlotThumbnail(const char* path);
 void DrawSaveSlotList();
 void HandleSaveScreenInput();
 void HandleLoadScreenInput();

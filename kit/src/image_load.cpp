@@ -58,38 +58,62 @@ std::uint32_t BigEndian(const std::uint8_t* p, int bytes) {
   return v;
 }
 
-// The size a PNG or JPEG file states in its header; false for other files
-// and for headers that state none.
-bool PictureHeaderSize(const std::vector<std::uint8_t>& b, std::uint32_t* width, std::uint32_t* height) {
+// What a PNG's or JPEG's header states: the picture's size and, for a JPEG,
+// how many scans follow (counted up to one beyond kMaxJpegScans).
+struct StatedPicture {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int scans = 0;
+};
+
+// The size a JPEG states in its first start of frame and the scans that
+// follow it up to the end of the image; false when no size comes before the
+// first scan or the end.
+bool JpegHeader(const std::vector<std::uint8_t>& b, StatedPicture* stated) {
+  // Marker segments in order: a start of frame is SOF0..SOF15 but for the
+  // table markers C4, C8 and CC. Every scan's coded data runs up to the next
+  // marker; in it, and between segments, FF 00 is a stuffed zero and FF D0..D7
+  // a restart, no marker: the decoder passes over them as over any byte
+  // between segments, so the walk looks for the next FF.
+  bool sized = false;
+  std::size_t i = 2;
+  while (i < b.size()) {
+    const void* next = std::memchr(b.data() + i, 0xFF, b.size() - i);
+    if (!next) break;
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - b.data());
+    while (i < b.size() && b[i] == 0xFF) ++i;
+    if (i >= b.size()) break;
+    const std::uint8_t marker = b[i++];
+    if (marker == 0x00 || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD9 || i + 2 > b.size()) break;
+    const std::size_t length = BigEndian(&b[i], 2);
+    if (marker == 0xDA) {
+      if (!sized) return false;
+      // Scans beyond the bound need not be counted.
+      if (++stated->scans > kMaxJpegScans) break;
+    } else if (!sized && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+      if (length < 7 || i + 7 > b.size()) return false;
+      stated->height = BigEndian(&b[i + 3], 2);
+      stated->width = BigEndian(&b[i + 5], 2);
+      sized = true;
+    }
+    if (length < 2) break;
+    i += length;
+  }
+  return sized;
+}
+
+// What a PNG or JPEG file states in its header; false for other files and
+// for headers that state no size.
+bool PictureHeader(const std::vector<std::uint8_t>& b, StatedPicture* stated) {
+  *stated = StatedPicture{};
   static const std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (b.size() >= 24 && std::memcmp(b.data(), kPng, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
-    *width = BigEndian(&b[16], 4);
-    *height = BigEndian(&b[20], 4);
+    stated->width = BigEndian(&b[16], 4);
+    stated->height = BigEndian(&b[20], 4);
     return true;
   }
-  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
-    // Marker segments up to the first start of frame (SOF0..SOF15 but for
-    // the table markers C4, C8 and CC). FF 00 is a stuffed zero, no marker:
-    // the decoder passes over it as over any byte between segments.
-    std::size_t i = 2;
-    for (;;) {
-      while (i < b.size() && b[i] != 0xFF) ++i;
-      while (i < b.size() && b[i] == 0xFF) ++i;
-      if (i >= b.size()) return false;
-      const std::uint8_t marker = b[i++];
-      if (marker == 0x00 || marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-      if (marker == 0xD9 || marker == 0xDA || i + 2 > b.size()) return false;
-      const std::size_t length = BigEndian(&b[i], 2);
-      if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
-        if (length < 7 || i + 7 > b.size()) return false;
-        *height = BigEndian(&b[i + 3], 2);
-        *width = BigEndian(&b[i + 5], 2);
-        return true;
-      }
-      if (length < 2) return false;
-      i += length;
-    }
-  }
+  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) return JpegHeader(b, stated);
   return false;
 }
 
@@ -124,12 +148,46 @@ bool TiffHeaderSize(const std::vector<std::uint8_t>& b, std::uint32_t* width, st
   return haveWidth && haveHeight;
 }
 
-bool FitsPictureBound(std::uint32_t width, std::uint32_t height) {
-  return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide;
+// The widest and highest picture a load decodes: kMaxPictureSide a side, or
+// a caller's smaller bound.
+struct PictureBound {
+  std::uint32_t width = kMaxPictureSide;
+  std::uint32_t height = kMaxPictureSide;
+};
+
+bool FitsPictureBound(std::uint32_t width, std::uint32_t height, const PictureBound& bound) {
+  return width >= 1 && height >= 1 && width <= bound.width && height <= bound.height;
+}
+
+// Whether the picture a file's header states may be decoded: false, with a
+// log line, for a header that states no size, a size beyond the bound, or a
+// JPEG of more than kMaxJpegScans scans. The decoder makes room for the whole
+// picture before it reads a pixel, and passes over it once for every scan.
+bool StatedPictureFits(const std::vector<std::uint8_t>& bytes, const std::string& name, const PictureBound& bound) {
+  StatedPicture stated;
+  if (!PictureHeader(bytes, &stated) && !TiffHeaderSize(bytes, &stated.width, &stated.height)) {
+    Log("LoadGraphFile: no picture size in the header of " + name);
+    return false;
+  }
+  if (!FitsPictureBound(stated.width, stated.height, bound)) {
+    const std::string limit = bound.width == kMaxPictureSide && bound.height == kMaxPictureSide
+                                  ? std::to_string(kMaxPictureSide) + " a side"
+                                  : std::to_string(bound.width) + " x " + std::to_string(bound.height);
+    Log("LoadGraphFile: " + name + " is a picture of " + std::to_string(stated.width) + " x " +
+        std::to_string(stated.height) + " pixels, beyond the bound of " + limit + ": not decoded");
+    return false;
+  }
+  if (stated.scans > kMaxJpegScans) {
+    Log("LoadGraphFile: " + name + " is a JPEG of more than " + std::to_string(kMaxJpegScans) +
+        " scans: not decoded");
+    return false;
+  }
+  return true;
 }
 
 // Decodes a picture file's bytes into premultiplied ARGB; null when it cannot.
-std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes, const std::string& name,
+                                          const PictureBound& bound = {}) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
   if (!rw) {
     Log("LoadGraphFile: cannot decode " + name + ": " + SDL_GetError());
@@ -143,18 +201,8 @@ std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes
     Log("LoadGraphFile: not a PNG, JPEG or TIFF picture: " + name);
     return nullptr;
   }
-  // The decoder makes room for the whole picture before it reads a pixel:
-  // the size the header states is checked first.
-  std::uint32_t width = 0, height = 0;
-  if (!PictureHeaderSize(bytes, &width, &height) && !TiffHeaderSize(bytes, &width, &height)) {
+  if (!StatedPictureFits(bytes, name, bound)) {
     SDL_RWclose(rw);
-    Log("LoadGraphFile: no picture size in the header of " + name);
-    return nullptr;
-  }
-  if (!FitsPictureBound(width, height)) {
-    SDL_RWclose(rw);
-    Log("LoadGraphFile: " + name + " is a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-        " pixels, beyond the bound of " + std::to_string(kMaxPictureSide) + " a side: not decoded");
     return nullptr;
   }
   SDL_Surface* decoded = IMG_LoadTyped_RW(rw, 1, kind);
@@ -171,7 +219,7 @@ std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes
   }
   auto graph = std::make_shared<Graph>();
   graph->hasAlpha = hasAlpha;
-  if (!FitsPictureBound(static_cast<std::uint32_t>(argb->w), static_cast<std::uint32_t>(argb->h))) {
+  if (!FitsPictureBound(static_cast<std::uint32_t>(argb->w), static_cast<std::uint32_t>(argb->h), bound)) {
     Log("LoadGraphFile: unusable picture size in " + name);
     SDL_FreeSurface(argb);
     return nullptr;
@@ -202,10 +250,10 @@ std::shared_ptr<Graph> DecodePictureBytes(const std::vector<std::uint8_t>& bytes
 }
 
 // Reads and decodes a picture file; null when it cannot.
-std::shared_ptr<Graph> DecodePicture(const char* path) {
+std::shared_ptr<Graph> DecodePicture(const char* path, const PictureBound& bound = {}) {
   std::vector<std::uint8_t> bytes;
   if (!ReadPictureFile(path, bytes)) return nullptr;
-  return DecodePictureBytes(bytes, core::SjisToUtf8(path));
+  return DecodePictureBytes(bytes, core::SjisToUtf8(path), bound);
 }
 
 }  // namespace
@@ -237,14 +285,16 @@ int LoadGraphFile(const char* path, int reverse) {
   if (kit::g_deferred && !reverse) {
     // The file is read now (a missing file still fails here); a picture
     // whose header states its size is decoded when it is first used.
+    // A picture refused by its header is refused here, at once.
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     if (!kit::ReadPictureFile(path, *bytes)) return -1;
-    std::uint32_t width = 0, height = 0;
-    if (kit::PictureHeaderSize(*bytes, &width, &height) && kit::FitsPictureBound(width, height)) {
+    kit::StatedPicture stated;
+    if (kit::PictureHeader(*bytes, &stated) && kit::FitsPictureBound(stated.width, stated.height, {}) &&
+        stated.scans <= kMaxJpegScans) {
       auto graph = std::make_shared<kit::Graph>();
-      graph->surface.width = static_cast<int>(width);
-      graph->surface.height = static_cast<int>(height);
-      graph->surface.stride = static_cast<int>(width);
+      graph->surface.width = static_cast<int>(stated.width);
+      graph->surface.height = static_cast<int>(stated.height);
+      graph->surface.stride = static_cast<int>(stated.width);
       graph->pendingName = core::SjisToUtf8(path);
       graph->pendingFile = std::move(bytes);
       return kit::AddGraph(std::move(graph));
@@ -259,6 +309,19 @@ int LoadGraphFile(const char* path, int reverse) {
       std::reverse(graph->surface.Row(y), graph->surface.Row(y) + graph->surface.width);
   }
   return kit::AddGraph(std::move(graph));
+}
+
+int LoadGraphFileWithin(const char* path, int maxWidth, int maxHeight) {
+  if (!path || !*path) return -1;
+  if (kit::IsMovieFile(path)) {
+    kit::Log("LoadGraphFileWithin: a movie is no picture: " + core::SjisToUtf8(path));
+    return -1;
+  }
+  kit::PictureBound bound;
+  bound.width = static_cast<std::uint32_t>(std::clamp(maxWidth, 0, kMaxPictureSide));
+  bound.height = static_cast<std::uint32_t>(std::clamp(maxHeight, 0, kMaxPictureSide));
+  auto graph = kit::DecodePicture(path, bound);
+  return graph ? kit::AddGraph(std::move(graph)) : -1;
 }
 
 // A blend picture is a greyscale mask: each pixel's grey level g becomes

@@ -19,6 +19,7 @@
 #include "backlog.h"
 #include "choices.h"
 #include "cockpit.h"
+#include "config_screen.h"
 #include "core/log.h"
 #include "database.h"
 #include "effects.h"
@@ -31,7 +32,9 @@
 #include "message_window.h"
 #include "save_game.h"
 #include "save_load_screen.h"
+#include "screenshot.h"
 #include "script.h"
+#include "settings.h"
 #include "sound.h"
 #include "stage.h"
 #include "story_input.h"
@@ -729,62 +732,198 @@ TEST_F(SaveLoadTest, ASaveShowsItsOwnPictureOrNoneAndTheBackgroundOnScreen) {
   }
 }
 
-// A slot's thumbnail that is far too large to read (a 64 GiB file, sparse)
-// or whose header states a picture far beyond what the kit decodes (16384 x
-// 16384 in a file of a few bytes): the save and the load screen both show the
-// no-picture image in its place, go on and close as usual, and the big
-// picture is refused before it reaches the decoder. The thumbnail of the slot
-// beside them shows as it is.
+// A slot's thumbnail that is far too large to read (a 64 GiB file, sparse),
+// larger than any screen the game saves (one pixel wider or higher than the
+// largest; 8192 x 8192, which content may have; a header stating 16384 x
+// 16384 in a few bytes), or a JPEG of more scans than encoders write: the
+// save and the load screen both show the no-picture image in its place, on
+// the first page and on the next, go on and close as usual, and the picture
+// is refused before it reaches the decoder. The game's own thumbnails at
+// every screen size it has (the three sizes, and full screen chosen on the
+// settings screen, on a desktop of 1920 x 1080 and on a larger one where the
+// game runs in a window again), a progressive JPEG and a small picture show
+// as they are; a save shows its own picture at once.
 TEST_F(SaveLoadTest, ThumbnailsTooLargeToLoadShowTheNoPictureImage) {
   constexpr std::uint32_t kNoPicture = 0xFF404040;   // "./back/NoData.jpg"
-  constexpr std::uint32_t kPicture = 0xFFFF0000;
-  for (int slot : {1, 2, 3}) {
-    const std::string n = std::to_string(slot);
-    ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = 5, name = 'mess', message = 'm', savedYmd = 'null', "
-                           "scriptName = './script/maf.rvk5', Screen = './save/save" + n + ".png' WHERE id = " + n));
-  }
-  ASSERT_TRUE(Dir().WriteFile("save/save1.png", ""));
-  std::filesystem::resize_file(Dir().File("save/save1.png"), std::uintmax_t{64} << 30);
-  ASSERT_TRUE(media_fixtures::WriteBytes(Dir().File("save/save2.png"),
-                                         media_fixtures::MakePngStatingSize(16384, 16384)));
-  ASSERT_TRUE(Dir().WritePicture("save/save3.png", 16, 9, kPicture));
-
-  std::vector<std::string> kitLog;
-  core::SetLogObserver([&kitLog](const std::string& line) { kitLog.push_back(line); });
-  for (Scene screen : {kSceneSave, kSceneLoad}) {
-    SCOPED_TRACE(screen == kSceneSave ? "save screen" : "load screen");
-    ResetGlobals();
-    kitLog.clear();
-    std::vector<std::uint32_t> places;
-    int frames = 0;
-    currentScene = screen;
-    WithFrames(
-        [&](kit::test::Frame& f) {
-          if (++frames == 1) f.SetButtons(0);
-          if (frames == 4) {
-            const kit::test::Picture shown = kit::test::LastPresentedFrame();
-            for (int y : {196, 358, 520}) places.push_back(shown.At(Px(353), Px(y)));
-          }
-          if (frames == 6) {
-            f.SetMouse(5, 5);
-            f.SetButtons(2);
-          }
-        },
-        [screen] { screen == kSceneSave ? RunSaveScreen() : void(RunLoadScreen()); });
-    ReleaseSaveLoadScreenImages();
-    EXPECT_LT(frames, 40) << "the screen did not close on the right click";
-    ASSERT_EQ(places.size(), 3u);
-    EXPECT_TRUE(NearColour(places[0], kNoPicture)) << std::hex << places[0];
-    EXPECT_TRUE(NearColour(places[1], kNoPicture)) << std::hex << places[1];
-    EXPECT_TRUE(NearColour(places[2], kPicture)) << std::hex << places[2];
-    auto logged = [&kitLog](const std::string& text) {
-      return std::any_of(kitLog.begin(), kitLog.end(),
-                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  for (auto [desktopWidth, desktopHeight] : {std::pair{1920, 1080}, {2560, 1440}}) {
+    const std::string desktop = std::to_string(desktopWidth) + " x " + std::to_string(desktopHeight);
+    SCOPED_TRACE("desktop " + desktop);
+    ResetAll();
+    // Full screen chosen on the settings screen takes the desktop's size.
+    const int largestWidth = std::max(1920, desktopWidth / 16 * 16);
+    const int largestHeight = std::max(1080, desktopHeight / 9 * 9);
+    auto start = [&] {
+      ResetGlobals();
+      kit::test::SetDesktopSize(desktopWidth, desktopHeight);
     };
-    EXPECT_TRUE(logged("16384 x 16384 pixels"));
-    EXPECT_FALSE(logged("cannot decode"));
+    auto thumbnailFile = [](int slot, const media_fixtures::Bytes& bytes) {
+      const std::string n = std::to_string(slot);
+      ASSERT_TRUE(Dir().Exec("UPDATE t_save SET line = 5, name = 'mess', message = 'm', savedYmd = 'null', "
+                             "scriptName = './script/maf.rvk5', Screen = './save/save" + n + ".png' WHERE id = " + n));
+      ASSERT_TRUE(media_fixtures::WriteBytes(Dir().File("save/save" + n + ".png"), bytes));
+    };
+    // A save from the story as the Save button makes it: `screen` puts a
+    // screen in force and leaves "./save/kari.png"; the save shows its
+    // picture at once, or none when the picture is refused.
+    auto saveFromStory = [&](int slot, const std::function<void()>& screen, bool shown) {
+      start();
+      screen();
+      ASSERT_EQ(LoadScript(kScriptPath, &scriptState), 0);
+      scriptState.currentLine = 6;
+      CopyBounded(windowLines[0], "m");
+      ASSERT_TRUE(SaveGameToSlot(slot));
+      const GraphHandle picture = slotThumbnail[(slot - 1) % 10];
+      int w = 0, h = 0;
+      EXPECT_EQ(GetGraphDimensions(picture, &w, &h) == 0, shown) << "the save's own picture";
+      if (shown) {
+        EXPECT_EQ(w, screenWidth);
+        EXPECT_EQ(h, screenHeight);
+      }
+    };
+    // The game's screen of one colour, as the game writes its picture.
+    auto ownPicture = [](std::uint32_t colour, const std::function<void()>& screen) {
+      return [colour, screen] {
+        screen();
+        SetDrawTarget(kBackScreen);
+        SetBlendMode(0, 0);
+        DrawFilledRectangle(0, 0, screenWidth, screenHeight, colour & 0xFFFFFF);
+        CaptureSaveThumbnail();
+      };
+    };
+    auto window = [](int width, int height) {
+      return [width, height] {
+        SetScreenMode(width, height, 32, 60);
+        game_env::SetScreenScale(width, height);
+      };
+    };
+    auto fullScreenFromSettings = [] {
+      returnScene = kSceneStory;
+      currentScene = kSceneConfig;
+      WithFrames(
+          [](kit::test::Frame& f) {
+            if (f.index == 2) f.Click(Px(773), Px(218));
+            if (f.index == 7) f.Tap(kit::kKeyEscape, 0);
+          },
+          [] { RunConfigScreen(); });
+      ReleaseConfigScreenImages();
+    };
+    const std::string wider = std::to_string(largestWidth + 1) + " x " + std::to_string(largestHeight);
+    const std::string higher = std::to_string(largestWidth) + " x " + std::to_string(largestHeight + 1);
+    const std::string scans = "more than " + std::to_string(kMaxJpegScans) + " scans";
+    struct Row {
+      std::string name;
+      std::function<void(int slot)> make;
+      std::uint32_t shown;   // kNoPicture: refused
+      std::string logged;    // the kit's log line of the refusal
+    };
+    const std::vector<Row> rows = {
+        {"a file far too large to read",
+         [&](int slot) {
+           thumbnailFile(slot, {});
+           std::filesystem::resize_file(Dir().File("save/save" + std::to_string(slot) + ".png"),
+                                        std::uintmax_t{64} << 30);
+         },
+         kNoPicture, "cannot read"},
+        {"a header stating 16384 x 16384",
+         [&](int slot) { thumbnailFile(slot, media_fixtures::MakePngStatingSize(16384, 16384)); }, kNoPicture,
+         "16384 x 16384 pixels"},
+        {"a small picture",
+         [&](int slot) {
+           thumbnailFile(slot, {});
+           ASSERT_TRUE(Dir().WritePicture("save/save" + std::to_string(slot) + ".png", 16, 9, 0xFFFF0000));
+         },
+         0xFFFF0000, ""},
+        {"one pixel wider than the largest screen",
+         [&](int slot) {
+           thumbnailFile(slot, media_fixtures::MakePngStatingSize(largestWidth + 1, largestHeight));
+         },
+         kNoPicture, wider + " pixels"},
+        {"one pixel higher than the largest screen",
+         [&](int slot) {
+           thumbnailFile(slot, media_fixtures::MakePngStatingSize(largestWidth, largestHeight + 1));
+         },
+         kNoPicture, higher + " pixels"},
+        {"8192 x 8192", [&](int slot) { thumbnailFile(slot, media_fixtures::MakePngStatingSize(8192, 8192)); },
+         kNoPicture, "8192 x 8192 pixels"},
+        {"the game's own at 960 x 540",
+         [&](int slot) { saveFromStory(slot, ownPicture(0xFF00C000, window(960, 540)), true); }, 0xFF00C000, ""},
+        {"the game's own at 1280 x 720",
+         [&](int slot) { saveFromStory(slot, ownPicture(0xFF00C0C0, window(1280, 720)), true); }, 0xFF00C0C0, ""},
+        {"the game's own at 1920 x 1080",
+         [&](int slot) { saveFromStory(slot, ownPicture(0xFFC0C000, window(1920, 1080)), true); }, 0xFFC0C000, ""},
+        {"the game's own in full screen chosen on the settings screen",
+         [&](int slot) { saveFromStory(slot, ownPicture(0xFFC000C0, fullScreenFromSettings), true); }, 0xFFC000C0,
+         ""},
+        // The next page.
+        {"a progressive JPEG",
+         [&](int slot) { thumbnailFile(slot, media_fixtures::MakeProgressiveJpeg(1920, 1080, 0x2878C8, 10)); },
+         0xFF2878C8, ""},
+        {"a JPEG with its last scan repeated 1,000 times",
+         [&](int slot) { thumbnailFile(slot, media_fixtures::MakeProgressiveJpeg(1920, 1080, 0x2878C8, 1010)); },
+         kNoPicture, scans},
+        {"a JPEG whose scans beyond the bound end in one the decoder refuses",
+         [&](int slot) {
+           thumbnailFile(slot, media_fixtures::WithUndecodableLastScan(
+                                   media_fixtures::MakeProgressiveJpeg(64, 36, 0x2878C8, kMaxJpegScans)));
+         },
+         kNoPicture, scans},
+        {"a screen picture wider than the largest screen, saved",
+         [&](int slot) {
+           saveFromStory(
+               slot,
+               [&] { ASSERT_TRUE(Dir().WritePicture("save/kari.png", largestWidth + 1, largestHeight, 0xFFFF00FF)); },
+               false);
+         },
+         kNoPicture, wider + " pixels"},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(rows[i].name);
+      rows[i].make(static_cast<int>(i) + 1);
+    }
+
+    std::vector<std::string> kitLog;
+    core::SetLogObserver([&kitLog](const std::string& line) { kitLog.push_back(line); });
+    for (Scene screen : {kSceneSave, kSceneLoad}) {
+      SCOPED_TRACE(screen == kSceneSave ? "save screen" : "load screen");
+      start();
+      kitLog.clear();
+      // The thumbnail of each place of page 1, then of page 2.
+      std::vector<std::uint32_t> places;
+      auto readPage = [&places] {
+        const kit::test::Picture shown = kit::test::LastPresentedFrame();
+        for (int place = 0; place < 10; ++place)
+          places.push_back(shown.At(Px(353 + 912 * (place / 5)), Px(196 + 162 * (place % 5))));
+      };
+      int frames = 0;
+      currentScene = screen;
+      WithFrames(
+          [&](kit::test::Frame& f) {
+            if (++frames == 1) f.SetButtons(0);
+            if (frames == 4) readPage();
+            if (frames == 5) f.Click(Px(322), Px(1007));   // page 2
+            if (frames == 10) readPage();
+            if (frames == 12) {
+              f.SetMouse(5, 5);
+              f.SetButtons(2);
+            }
+          },
+          [screen] { screen == kSceneSave ? RunSaveScreen() : void(RunLoadScreen()); });
+      ReleaseSaveLoadScreenImages();
+      EXPECT_LT(frames, 40) << "the screen did not close on the right click";
+      ASSERT_EQ(places.size(), 20u);
+      auto logged = [&kitLog](const std::string& text) {
+        return std::any_of(kitLog.begin(), kitLog.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+      };
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_TRUE(NearColour(places[i], rows[i].shown)) << std::hex << places[i];
+        EXPECT_TRUE(rows[i].logged.empty() || logged(rows[i].logged)) << "no refusal in the log";
+      }
+      EXPECT_FALSE(logged("cannot decode")) << "a picture went to the decoder";
+    }
+    core::SetLogObserver(nullptr);
   }
-  core::SetLogObserver(nullptr);
 }
 
 // Saves raise the stored read progress and never lower it, also after a jump

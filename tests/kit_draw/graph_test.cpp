@@ -237,11 +237,15 @@ TEST_F(DrawTest, PictureFilesRoundTripAndDamagedFilesFail) {
 }
 
 // A picture file is read whole only up to the file layer's bound, and a
-// picture is decoded only up to the kit's bound a side. A file or a picture
-// just beyond either is refused as any picture that fails (-1) by every way
-// a picture is loaded, before anything of the file is read or, for the
-// picture, before it is decoded (a PNG stating 16384 x 16384 in a few bytes
-// never reaches the decoder); one at the bound loads.
+// picture is decoded only up to the kit's bound a side and, for a JPEG, the
+// kit's bound of scans. A file or a picture just beyond either is refused as
+// any picture that fails (-1) by every way a picture is loaded, before
+// anything of the file is read or, for the picture, before it is decoded (a
+// PNG stating 16384 x 16384 in a few bytes, or a JPEG whose scans beyond the
+// bound end in one the decoder refuses, never reaches the decoder); one at
+// the bound loads. A caller's bound (a slot's thumbnail) refuses a picture
+// beyond it the same way, and never lets through one beyond the kit's; it
+// loads pictures only.
 TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
   TempDir dir;
   struct Way {
@@ -258,6 +262,7 @@ TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
          return graph;
        }},
       {"blend", [](const char* p) { return LoadBlendGraphFile(p); }},
+      {"within a larger bound", [](const char* p) { return LoadGraphFileWithin(p, 1 << 30, 1 << 30); }},
   };
   std::vector<std::string> log;
   core::SetLogObserver([&log](const std::string& line) { log.push_back(line); });
@@ -290,6 +295,7 @@ TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
     std::string name;
     int width, height;
     std::function<bool(const std::string&)> write;
+    int scans = 1;
   };
   std::vector<Picture> pictures;
   for (auto [w, h] : {std::pair{kSide, 1}, {kSide + 1, 1}, {1, kSide + 1}}) {
@@ -303,11 +309,26 @@ TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
   pictures.push_back({"png", 16384, 16384, [](const std::string& f) {
                         return media_fixtures::WriteBytes(f, media_fixtures::MakePngStatingSize(16384, 16384));
                       }});
+  // The scans of a progressive JPEG: libjpeg's ten, the bound, and beyond it
+  // (its last scan repeated, as a file of a few kilobytes can have it
+  // thousands of times).
+  for (int scans : {10, kMaxJpegScans, kMaxJpegScans + 1, 20000}) {
+    pictures.push_back({"jpg", 64, 32, [scans](const std::string& f) {
+                          using namespace media_fixtures;
+                          // Beyond the bound, the last scan is one the decoder refuses.
+                          return WriteBytes(f, scans <= kMaxJpegScans
+                                                   ? MakeProgressiveJpeg(64, 32, 0x2878C8, scans)
+                                                   : WithUndecodableLastScan(MakeProgressiveJpeg(64, 32, 0x2878C8, scans - 1)));
+                        },
+                        scans});
+  }
   for (const Picture& picture : pictures) {
     const std::string size = std::to_string(picture.width) + " x " + std::to_string(picture.height);
-    const std::string file = dir.File(size + "." + picture.name);
+    const std::string file = dir.File(size + ", " + std::to_string(picture.scans) + " scans." + picture.name);
     ASSERT_TRUE(picture.write(file)) << file;
-    const bool fits = picture.width <= kSide && picture.height <= kSide;
+    const bool sized = picture.width <= kSide && picture.height <= kSide;
+    const bool fits = sized && picture.scans <= kMaxJpegScans;
+    const std::string refusal = sized ? "more than " + std::to_string(kMaxJpegScans) + " scans" : size + " pixels";
     for (const Way& way : ways) {
       SCOPED_TRACE(file + ", " + way.name);
       log.clear();
@@ -324,10 +345,46 @@ TEST_F(DrawTest, PicturesBeyondTheBoundsAreRefusedBeforeTheyAreReadOrDecoded) {
         DeleteKitHandle(graph, 0);
       } else {
         EXPECT_EQ(graph, -1);
-        EXPECT_TRUE(logged(size + " pixels")) << "no refusal in the log";
+        EXPECT_TRUE(logged(refusal)) << "no refusal in the log";
         EXPECT_FALSE(logged("cannot decode")) << "it went to the decoder";
       }
     }
+  }
+
+  // A caller's bound of 1920 x 1080: a picture one pixel wider or higher
+  // (a PNG that only states its size) is refused before it is decoded.
+  for (auto [w, h] : {std::pair{1920, 1080}, {960, 540}, {1921, 1080}, {1920, 1081}}) {
+    const std::string size = std::to_string(w) + " x " + std::to_string(h);
+    SCOPED_TRACE(size);
+    const std::string file = dir.File("thumbnail " + size + ".png");
+    const bool fits = w <= 1920 && h <= 1080;
+    ASSERT_TRUE(fits ? WriteFlatPng(file, w, h)
+                     : media_fixtures::WriteBytes(file, media_fixtures::MakePngStatingSize(w, h)));
+    log.clear();
+    const int graph = LoadGraphFileWithin(file.c_str(), 1920, 1080);
+    auto logged = [&log](const std::string& text) {
+      return std::any_of(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    if (fits) {
+      ASSERT_GT(graph, 0);
+      int gw = 0, gh = 0;
+      GetGraphDimensions(graph, &gw, &gh);
+      EXPECT_EQ(gw, w);
+      EXPECT_EQ(gh, h);
+      DeleteKitHandle(graph, 0);
+    } else {
+      EXPECT_EQ(graph, -1);
+      EXPECT_TRUE(logged(size + " pixels")) << "no refusal in the log";
+      EXPECT_FALSE(logged("cannot decode")) << "it went to the decoder";
+    }
+  }
+  // A file named as a movie is no picture: it is not read.
+  const std::string movie = dir.File("thumbnail.mp4");
+  fs::copy_file(small, movie);
+  {
+    testsupport::CountedReads reads;
+    EXPECT_EQ(LoadGraphFileWithin(movie.c_str(), 1920, 1080), -1);
+    EXPECT_EQ(reads.bytes(), 0u);
   }
   core::SetLogObserver(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "media_fixtures.h"
 
+#include <jpeglib.h>
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
 
@@ -14,8 +15,10 @@ extern "C" {
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include <unistd.h>
@@ -560,6 +563,71 @@ Bytes MakePngStatingSize(std::uint32_t width, std::uint32_t height) {
   chunk("IDAT", data);
   chunk("IEND", {});
   return png;
+}
+
+Bytes MakeProgressiveJpeg(int width, int height, std::uint32_t rgb, int scans) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* mem = nullptr;
+  unsigned long memSize = 0;
+  jpeg_mem_dest(&cinfo, &mem, &memSize);
+  cinfo.image_width = static_cast<JDIMENSION>(width);
+  cinfo.image_height = static_cast<JDIMENSION>(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  for (int x = 0; x < width; ++x) {
+    row[3 * x] = static_cast<JSAMPLE>(rgb >> 16);
+    row[3 * x + 1] = static_cast<JSAMPLE>(rgb >> 8);
+    row[3 * x + 2] = static_cast<JSAMPLE>(rgb);
+  }
+  for (int y = 0; y < height; ++y) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&cinfo, &line, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  Bytes jpeg(mem, mem + memSize);
+  std::free(mem);
+
+  // The marker segments in order; each scan's coded data runs up to the next
+  // marker (FF followed by a byte other than 00 or a restart number).
+  std::size_t lastScan = 0;
+  int written = 0;
+  for (std::size_t i = 2; i + 4 <= jpeg.size();) {
+    const std::uint8_t marker = jpeg[i + 1];
+    if (marker == 0xD9) break;
+    const std::size_t length = (std::size_t{jpeg[i + 2]} << 8) | jpeg[i + 3];
+    if (marker == 0xDA) {
+      lastScan = i;
+      ++written;
+    }
+    i += 2 + length;
+    if (marker != 0xDA) continue;
+    while (i + 1 < jpeg.size() &&
+           !(jpeg[i] == 0xFF && jpeg[i + 1] != 0x00 && (jpeg[i + 1] < 0xD0 || jpeg[i + 1] > 0xD7)))
+      ++i;
+  }
+  const std::size_t end = jpeg.size() - 2;   // the end-of-image marker
+  const Bytes last(jpeg.begin() + static_cast<std::ptrdiff_t>(lastScan),
+                   jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  Bytes out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end));
+  for (int n = written; n < scans; ++n) out.insert(out.end(), last.begin(), last.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+Bytes WithUndecodableLastScan(Bytes jpeg) {
+  // One component, numbered 200 (the picture's are 1, 2 and 3), tables 0.
+  static const std::uint8_t kScan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 200, 0x00, 0x00, 0x3F, 0x00, 0x00};
+  jpeg.insert(jpeg.end() - 2, std::begin(kScan), std::end(kScan));
+  return jpeg;
 }
 
 bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {

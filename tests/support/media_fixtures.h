@@ -1,6 +1,7 @@
 // Small, deterministic sound and movie files made in memory for tests,
 // benchmarks and the demo content: WAVE, Ogg Vorbis (libvorbisenc), Ogg
-// Opus, MP3 and MP4 (FFmpeg's encoders); and a PNG that only states its size.
+// Opus, MP3 and MP4 (FFmpeg's encoders); a PNG that only states its size, and
+// progressive JPEGs (libjpeg).
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,15 @@ Bytes MakeMp4(const MovieSpec& params);
 // holds a few bytes: what a decoder sees of a picture of that size before it
 // decodes, in a file of under a hundred bytes.
 Bytes MakePngStatingSize(std::uint32_t width, std::uint32_t height);
+
+// A progressive JPEG of one colour (0xRRGGBB) as libjpeg writes it (ten
+// scans), with its last scan repeated so that it has `scans` scans (ten or
+// more): a file of a few kilobytes that costs its decoder a pass over the
+// whole picture for every scan.
+Bytes MakeProgressiveJpeg(int width, int height, std::uint32_t rgb, int scans);
+// The JPEG with one more scan before its end, one that names a component the
+// picture does not have: a decoder that reads that far refuses the file.
+Bytes WithUndecodableLastScan(Bytes jpeg);
 
 // Writes bytes to a file (parent folders are made). False on failure.
 bool WriteBytes(const std::filesystem::path& path, const Bytes& bytes);

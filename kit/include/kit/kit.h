@@ -45,11 +45,20 @@ constexpr int kBackScreen = -2;
 // a file whose header states more is refused before it is decoded. The game
 // draws nothing above 1920 x 1080.
 constexpr int kMaxPictureSide = 8192;
+// The most scans a JPEG may have (each costs its decoder a pass over the
+// whole picture; a progressive JPEG from an encoder has about ten): one with
+// more is refused before it is decoded, whichever way it is loaded.
+constexpr int kMaxJpegScans = 32;
 int LoadGraphFile(const char* path, int reverse);  // PNG, JPEG, TIFF, or a movie
 int LoadBlendGraphFile(const char* path);          // a greyscale picture for blend transitions
 // 1: LoadGraphFile reads a picture file and its size but decodes its pixels
 // only when the graph is first used; 0 (the default): decodes at once.
 int SetGraphDecodeDeferred(int deferred);
+// LoadGraphFile(path, 0) for a picture (PNG, JPEG or TIFF; no movie) that
+// must fit the caller's bound: one whose header states more than maxWidth
+// wide or maxHeight high (or beyond kMaxPictureSide) is refused before it is
+// decoded, -1 with a log line. Decodes at once.
+int LoadGraphFileWithin(const char* path, int maxWidth, int maxHeight);
 int GetGraphDimensions(int graph, int* width, int* height);
 int DeleteKitHandle(int handle, int flags);        // graphs, movies and sounds
 int CreateDrawTargetGraph(int width, int height, int withAlpha);
