@@ -17,6 +17,14 @@
 // - A full-size script that is one chain of jumps, each over a line to a
 //   label further on, with the record on its last line: every jump's label
 //   is found.
+// - A story with eight "@@timePassed" lines before the record, at 1280 x 720:
+//   each wipe is played to its end before the next line, its background
+//   changed, with no frame drawn; under 0.1 s. Beside it, what one such line
+//   costs in play: the line and the first frame of its wipe, at 1280 x 720
+//   and 1920 x 1080, with a frame in the middle of the wipe for comparison.
+// - The same with eight backgrounds that come up out of focus, each cut
+//   short by a quake: only the picture left on screen is blurred, when it
+//   is first drawn; under 0.1 s.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -27,7 +35,9 @@
 #include <vector>
 
 #include "content_builder.h"
+#include "effects.h"
 #include "game_fixture.h"
+#include "interpreter.h"
 #include "kit/kit.h"
 #include "kit/test_hook.h"
 #include "load_game.h"
@@ -39,6 +49,7 @@
 #include "sound.h"
 #include "stage.h"
 #include "startup.h"
+#include "surface.h"
 #include "text.h"
 
 namespace {
@@ -117,8 +128,10 @@ const fs::path& DemoContent() {
 // The game's globals as a fresh program has them, the kit started headless
 // in `folder` and the game initialised there, the resume file written, and
 // the call timed; `check` tells whether the replay rebuilt what it should.
+// `between`, when given, runs untimed before each timed call.
 void TimeResume(benchmark::State& state, const fs::path& folder, int line, const std::string& script,
-                const std::function<bool()>& check, const std::vector<TakenChoice>& rows = {}) {
+                const std::function<bool()>& check, const std::vector<TakenChoice>& rows = {},
+                const std::function<void()>& between = {}) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   WriteResumeRecord(folder / "save/save00.dat", line, script, rows);
@@ -139,6 +152,11 @@ void TimeResume(benchmark::State& state, const fs::path& folder, int line, const
     currentScene = kSceneStory;
     ResumeFromSaveFile();
     for (auto _ : state) {
+      if (between) {
+        state.PauseTiming();
+        between();
+        state.ResumeTiming();
+      }
       currentScene = kSceneStory;
       ResumeFromSaveFile();
     }
@@ -263,5 +281,140 @@ void BM_ResumeReplayJumpChain(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ResumeReplayJumpChain)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A story of eight effects, each with a new background and a message after
+// it; the record is the last message. `focusOuts` false: time-passed wipes;
+// true: backgrounds that come up out of focus, cut short by a quake (the
+// picture blurred at the quake's line, as play has blurred it by then).
+std::vector<std::string> EffectScript(bool focusOuts) {
+  std::vector<std::string> lines = {"@@back,./back/scene0.png", "@@message,before the effects"};
+  for (int k = 1; k <= 8; ++k) {
+    const std::string picture = "./back/scene" + std::to_string(1 + (k - 1) % 3) + ".png";
+    if (focusOuts) {
+      lines.insert(lines.end(), {"@@back," + picture + ",pout", "@@quake,s"});
+    } else {
+      lines.push_back("@@timePassed," + picture);
+    }
+    lines.push_back("@@message,after effect " + std::to_string(k));
+  }
+  return lines;
+}
+
+// The background of scene k: a flat colour with a band of another below
+// row 700.
+constexpr std::uint32_t SceneColour(int k) { return 0xFF204060 + k * 0x101010; }
+
+game_fixture::GameDir& EffectContent() {
+  static std::unique_ptr<game_fixture::GameDir> dir;
+  if (!dir) {
+    dir = std::make_unique<game_fixture::GameDir>("resumebench_effects");
+    for (int i = 0; i < 4; ++i)
+      dir->WritePicture("back/scene" + std::to_string(i) + ".png", 1920, 1080, SceneColour(i),
+                        {{0, 700, 1920, 380, 0xFF203040}});
+    dir->WriteScriptUtf8("script/wipes.rvk5", EffectScript(false));
+    dir->WriteScriptUtf8("script/focus.rvk5", EffectScript(true));
+  }
+  return *dir;
+}
+
+// The quick return past eight effect lines at 1280 x 720: range(0) 0, the
+// "@@timePassed" lines, each wipe ended before the next line as it would
+// have in play, with its background; 1, backgrounds coming up out of focus
+// cut short by a quake. Before each call a frame draws the story, as after
+// a quick return, so that nothing the call before it made is left to it.
+void BM_ResumeReplayPastEffectLines(benchmark::State& state) {
+  const bool focusOuts = state.range(0) != 0;
+  const char* started = focusOuts ? "揺れは小さくて大丈夫？" : "時間経過エフェクトをやってみよう";
+  int effects = 0;
+  SetGamePrintObserver([&](const std::string& text) { effects += text.rfind(started, 0) == 0; });
+  const std::vector<std::string> script = EffectScript(focusOuts);
+  const int record = static_cast<int>(script.size()) - 1;
+  const std::string& lastEffect = script[record - (focusOuts ? 2 : 1)];
+  const std::string lastBackground = lastEffect.substr(lastEffect.find(',') + 1, std::strlen("./back/sceneN.png"));
+  TimeResume(
+      state, EffectContent().path(), record, focusOuts ? "./script/focus.rvk5" : "./script/wipes.rvk5",
+      [&] {
+        // Every replay (the untimed first one too) ran the eight effects and
+        // stopped at the record with its message, the last effect's
+        // background up and nothing left holding the story.
+        if (effects != 8 * (static_cast<int>(state.iterations()) + 1) || scriptState.currentLine != record + 1 ||
+            std::strcmp(windowLines[0], "after effect 8") != 0 || timePassedOn || storyHolds != 0 ||
+            lastBackground != shownBackgroundFile)
+          return false;
+        // The background as it is drawn: out of focus when it came up so
+        // (the flat colour blurred into the band just above it).
+        const auto picture = kit::GetGraph(spriteSlots[0].image);
+        if (!picture || picture->surface.width != 1920) return false;
+        const std::uint32_t flat = SceneColour(lastBackground[std::strlen("./back/scene")] - '0');
+        const std::uint32_t aboveBand = picture->surface.Row(699)[960];
+        return focusOuts ? aboveBand != flat : aboveBand == flat;
+      },
+      {}, [] { DrawGameScreen(); });
+  SetGamePrintObserver(nullptr);
+  state.SetLabel(focusOuts ? "8 focus-outs cut short, 1280x720" : "8 wipes, 1280x720");
+}
+BENCHMARK(BM_ResumeReplayPastEffectLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What one "@@timePassed" line costs in play, at the height range(0) (16:9):
+// range(1) 0, the line and the first frame of its wipe (each one a wipe of
+// its own, the one before it ended untimed); 1, a frame in the middle of a
+// wipe, for comparison. Either way the wipe must have drawn its dark disc.
+void BM_TimePassedLineInPlay(benchmark::State& state) {
+  const int height = static_cast<int>(state.range(0)), width = height * 16 / 9;
+  const bool midWipe = state.range(1) != 0;
+  const fs::path previous = fs::current_path();
+  fs::current_path(EffectContent().path());
+  ResetGameState();
+  kit::test::EnableTestMode();
+  SetScreenMode(width, height, 32, 60);
+  SetWindowedMode(1);
+  if (InitLibrary() != 0) {
+    state.SkipWithError("kit did not start");
+  } else {
+    screenWidth = width;
+    screenHeight = height;
+    scaleX = width / 1920.0;
+    scaleY = height / 1080.0;
+    currentScene = kSceneStory;
+    LoadStageImages();
+    // A white window: the disc shows where it is drawn.
+    SetBlendMode(0, 255);
+    DrawRectangle(0, 0, width, height, GetColorValue(255, 255, 255), 1);
+    bool ran = true;
+    if (midWipe) {
+      ExecuteScriptLine("@@timePassed", &scriptState);
+      for (int i = 0; i < 25; ++i) DrawOverlayEffects();
+      for (auto _ : state) DrawOverlayEffects();
+      ran = timePassedOn && timePassedPhase == 0 && timePassedSweep == 25 + static_cast<double>(state.iterations());
+    } else {
+      for (auto _ : state) {
+        ExecuteScriptLine("@@timePassed", &scriptState);
+        DrawOverlayEffects();
+        state.PauseTiming();
+        ran = ran && timePassedOn && timePassedSweep == 1;
+        FinishHeldEffects();
+        DrawOverlayEffects();   // the wipe's effect code goes
+        ran = ran && overlayEffect == kEffectNone;
+        state.ResumeTiming();
+      }
+      ExecuteScriptLine("@@timePassed", &scriptState);
+      for (int i = 0; i < 50; ++i) DrawOverlayEffects();
+    }
+    // The disc covers the half swept so far (the right half at 50 percent).
+    const kit::test::Picture back = kit::test::BackScreen();
+    ran = ran && back.At(width * 3 / 4, height / 2) == 0xFF0A0A0Au && back.At(width / 4, height / 2) == 0xFFFFFFFFu;
+    if (!ran) state.SkipWithError("the wipe did not run or did not draw its disc");
+    EndLibrary();
+  }
+  kit::test::DisableTestMode();
+  fs::current_path(previous);
+  state.SetLabel(std::string(midWipe ? "a frame mid-wipe, " : "the line and its first frame, ") +
+                 std::to_string(width) + "x" + std::to_string(height));
+}
+BENCHMARK(BM_TimePassedLineInPlay)
+    ->ArgNames({"height", "mid"})
+    ->ArgsProduct({{720, 1080}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

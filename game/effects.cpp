@@ -1,6 +1,7 @@
 // Background transition, screen effects and the CG overlay.
 #include "effects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,6 +45,19 @@ CgLayer cgLayers[2] = {};
 int cgCurrentLayer = 0;
 bool cgOverlayOn = false;
 
+namespace {
+
+// What timePassedCircle was made for: the window's size and the disc's
+// radius (the diagonal of the window at the wipe's start).
+struct TimePassedDisc {
+  int width = 0, height = 0, radius = 0;
+  bool operator==(const TimePassedDisc&) const = default;
+};
+TimePassedDisc timePassedDisc;
+int timePassedRadius = 0;   // of the wipe running
+
+}  // namespace
+
 // The values of the definitions above.
 void ResetEffectsState() {
   overlayEffect = 0;
@@ -63,6 +77,8 @@ void ResetEffectsState() {
   timePassedSweep = 0.0;
   timePassedStart = 0.0;
   timePassedCircle = 0;
+  timePassedDisc = {};
+  timePassedRadius = 0;
   flashAlpha = 0;
   flashStep = 10;
   bloodImageAlpha = 255;
@@ -152,11 +168,38 @@ void EndTimePassed() {
   ReleaseStory(kHoldTimePassed);
 }
 
-// The disc is several times the window's size: once the wipe is over it is
-// not kept until the next one.
+// Once a wipe is over in play its disc is not kept until the next one.
 void ReleaseTimePassedCircle() {
   ReleaseGraph(timePassedCircle);
   timePassedCircle = 0;
+}
+
+// The wipe's dark disc, of the wipe's radius, centred in a draw target that
+// the gauge centres on the window. Only the part inside the window is ever
+// seen, so the target is cut to the window (a square around the whole disc
+// is several times its size); on a side where the window is the larger (it
+// grew during the wipe) the target keeps the square's side, 10 pixels past
+// the disc. A disc made for this window and radius is kept as it is. Either
+// way the draw target goes back to the back screen, with the blend mode and
+// brightness the disc is drawn with.
+void MakeTimePassedDisc() {
+  const TimePassedDisc want{screenWidth, screenHeight, timePassedRadius};
+  int w = 0, h = 0;
+  const bool kept = want == timePassedDisc && GetGraphDimensions(timePassedCircle, &w, &h) == 0;
+  if (!kept) {
+    const long long square = 2LL * (want.radius + 10);
+    w = static_cast<int>(std::min<long long>(want.width, square));
+    h = static_cast<int>(std::min<long long>(want.height, square));
+    ReleaseTimePassedCircle();
+    timePassedCircle = CreateDrawTargetGraph(w, h, 1);
+    timePassedDisc = want;
+  }
+  if (timePassedCircle > 0 && SetDrawTarget(timePassedCircle) == 0) {
+    SetBlendMode(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    if (!kept) DrawCircleShape(w / 2, h / 2, want.radius, GetColorValue(10, 10, 10), 1, 1);
+  }
+  SetDrawTarget(kBackScreen);
 }
 
 void StepTimePassed() {
@@ -167,6 +210,7 @@ void StepTimePassed() {
     timePassedStart += 1;
     if (timePassedStart >= 100) EndTimePassed();
   }
+  // The gauge places the disc's centre at the window's centre.
   DrawGraphCircleGauge(screenWidth / 2, screenHeight / 2, timePassedSweep, timePassedCircle, timePassedStart);
   if (!timePassedOn) ReleaseTimePassedCircle();
 }
@@ -247,16 +291,9 @@ void StartTimePassedEffect(const char* file) {
   timePassedSweep = 0;
   timePassedStart = 0;
   timePassedPhase = 0;
-  const int r = static_cast<int>(
+  timePassedRadius = static_cast<int>(
       std::sqrt(static_cast<double>(screenWidth) * screenWidth + static_cast<double>(screenHeight) * screenHeight));
-  ReleaseGraph(timePassedCircle);
-  timePassedCircle = CreateDrawTargetGraph(2 * (r + 10), 2 * (r + 10), 1);
-  if (timePassedCircle > 0 && SetDrawTarget(timePassedCircle) == 0) {
-    SetBlendMode(0, 255);
-    SetDrawBrightness(255, 255, 255);
-    DrawCircleShape(r + 10, r + 10, r, GetColorValue(10, 10, 10), 1, 1);
-  }
-  SetDrawTarget(kBackScreen);
+  MakeTimePassedDisc();
   HoldStory(kHoldTimePassed);
   if (overlayEffect == kEffectNone) overlayEffect = kEffectTimePassed;
 }
@@ -272,7 +309,9 @@ void FinishHeldEffects() {
     // as after a wipe in play: in the next frame that draws the effects.
     if (timePassedOn && timePassedPhase == 0) PassTimePassedHalfway();
     EndTimePassed();
-    ReleaseTimePassedCircle();
+    // The disc is kept: the window does not change between replayed lines,
+    // so the next wipe of the replay draws none. The frame that clears the
+    // wipe's effect code lets it go.
   }
   FinishStageEffects();
   // Whatever else held the story ends with it: no replayed line waits.
@@ -282,6 +321,12 @@ void FinishHeldEffects() {
 bool IsScreenFilterActive() { return blueFlag || armourHudOn || pastFlag || runFlag; }
 
 void DrawOverlayEffects() {
+  // A wipe goes on in a window that changed size since it started (the
+  // settings screen): its disc is made again for the window. The effects
+  // begin with the blend mode and brightness the stage leaves, the ones the
+  // disc is drawn with, and the whole window as the clip.
+  if (timePassedOn && (timePassedDisc.width != screenWidth || timePassedDisc.height != screenHeight))
+    MakeTimePassedDisc();
   if (overlayEffect == kEffectPast || pastFlag) {
     SetBlendMode(1, 85);
     DrawOverScreen(pastFilterImage);
@@ -307,6 +352,7 @@ void DrawOverlayEffects() {
   }
   if (overlayEffect == kEffectTimePassed && !timePassedOn) {
     overlayEffect = kEffectNone;
+    ReleaseTimePassedCircle();   // left by the replay's wipes
   } else if (timePassedOn) {
     StepTimePassed();
   }

@@ -78,22 +78,38 @@ void Blur(const Surface& src, Surface& dst, double sigma) {
 }
 
 }  // namespace
+
+void MakePendingBlurs(Graph& graph) {
+  for (const double sigma : graph.pendingBlurs) Blur(graph.surface, graph.surface, sigma);
+  graph.pendingBlurs.clear();
+}
+
 }  // namespace kit
 
 int FilterGraphToGraph(int sourceGraph, int destGraph, int filterType, int pixelWidth, int parameter) {
-  auto src = kit::GetGraph(sourceGraph);
-  auto dst = kit::GetGraph(destGraph);
-  if (!src || !dst) return -1;
+  if (!kit::PeekGraph(sourceGraph) || !kit::PeekGraph(destGraph)) return -1;
   if (filterType != 1) {
     KitLog(("FilterGraphToGraph: unsupported filter type " + std::to_string(filterType) + "\n").c_str());
     return -1;
   }
+  const double sigma = pixelWidth / 4.0 * (parameter / 1000.0);
+  // A picture blurred into itself while its decoding is put off is blurred
+  // when it is decoded: one that is never drawn or read costs no blur.
+  if (sourceGraph == destGraph && sigma > 0.05) {
+    auto graph = kit::PeekGraph(sourceGraph);
+    if (graph && graph->pendingFile) {
+      graph->pendingBlurs.push_back(sigma);
+      return 0;
+    }
+  }
+  auto src = kit::GetGraph(sourceGraph);
+  auto dst = kit::GetGraph(destGraph);
+  if (!src || !dst) return -1;
   const kit::Surface* from = kit::draw::PrepareGraphSurface(*src);
   if (!from || from->width != dst->surface.width || from->height != dst->surface.height) {
     KitLog("FilterGraphToGraph: source and destination differ in size\n");
     return -1;
   }
-  const double sigma = pixelWidth / 4.0 * (parameter / 1000.0);
   if (!(sigma > 0.05)) {
     if (from != &dst->surface) dst->surface.pixels = from->pixels;
     return 0;

@@ -63,6 +63,8 @@ std::shared_ptr<Graph> GetGraph(int handle) {
   return graph;
 }
 
+std::shared_ptr<Graph> PeekGraph(int handle) { return Graphs().Get(handle); }
+
 int AddGraph(std::shared_ptr<Graph> graph) {
   if (!graph) return -1;
   RegisterDeleterOnce();

@@ -267,9 +267,11 @@ void DecodePendingPicture(Graph& graph) {
   if (decoded) {
     graph.surface = std::move(decoded->surface);
     graph.hasAlpha = decoded->hasAlpha;
+    MakePendingBlurs(graph);
   } else {
     graph.surface = Surface{};
   }
+  graph.pendingBlurs.clear();
 }
 
 }  // namespace kit

@@ -46,6 +46,9 @@ struct Graph {
   // only its size until GetGraph decodes it).
   std::shared_ptr<const std::vector<std::uint8_t>> pendingFile;
   std::string pendingName;
+  // Blurs of such a picture into itself, put off with its decoding: their
+  // standard deviations, in the order asked; made once it is decoded.
+  std::vector<double> pendingBlurs;
 };
 
 // The back screen (the screen mode's size). Valid after InitLibrary.
@@ -53,6 +56,10 @@ Surface& BackScreen();
 // Looks a graph up (null for an invalid handle); a picture whose decoding
 // was put off is decoded first.
 std::shared_ptr<Graph> GetGraph(int handle);
+// Looks a graph up as it is, a put-off picture left undecoded.
+std::shared_ptr<Graph> PeekGraph(int handle);
+// Makes the blurs put off with a picture's decoding, once it is decoded.
+void MakePendingBlurs(Graph& graph);
 // Decodes a put-off picture into its graph (a picture that does not decode
 // becomes an empty one, which draws nothing).
 void DecodePendingPicture(Graph& graph);

@@ -1,6 +1,7 @@
 // The background transition, the screen effects and the CG overlay.
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "stage_fixture.h"
@@ -256,13 +257,75 @@ TEST_F(Effects, TimePassedSweepsInAndOut) {
   }
 }
 
-TEST_F(Effects, TimePassedDiscCoversTheWindowDiagonal) {
-  UseScreen(1280, 720);
-  StartTimePassedEffect("null");
-  int w = 0, h = 0;
-  ASSERT_EQ(GetGraphDimensions(timePassedCircle, &w, &h), 0);
-  EXPECT_EQ(w, 2 * (1468 + 10));   // trunc(sqrt(1280^2 + 720^2)) = 1468
-  EXPECT_EQ(h, w);
+// The wipe as the window shows it, frame by frame from its start to its
+// end, against the same frames drawn with the disc made as a draw target of
+// twice the window's diagonal plus 10 on each side, around the disc's
+// centre: the same pixels, over a backdrop of two colours, in windows of
+// even and odd sizes, under the past filter's blend, in a wipe that follows
+// one the quick return's replay played, and in a window made larger (its
+// corners then beyond the disc) or smaller while the wipe runs.
+TEST_F(Effects, TimePassedWipeShowsTheDiscOfTheWindowDiagonal) {
+  struct Case {
+    const char* what;
+    int width, height;     // at the wipe's start
+    int width2, height2;   // from frame 60 on
+    bool past, afterReplayedWipe;
+  };
+  const Case cases[] = {
+      {"even", 192, 108, 192, 108, false, false},
+      {"odd", 191, 107, 191, 107, false, false},
+      {"past filter", 192, 108, 192, 108, true, false},
+      {"after a replayed wipe", 160, 90, 160, 90, false, true},
+      {"grown", 96, 54, 400, 300, false, false},
+      {"shrunk", 400, 300, 97, 55, false, false},
+  };
+  const auto backdrop = [] {
+    SetBlendMode(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    DrawFilledRectangle(0, 0, screenWidth, screenHeight, GetColorValue(255, 255, 255));
+    DrawFilledRectangle(0, 0, screenWidth / 3, screenHeight, GetColorValue(40, 160, 220));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseScreen(c.width, c.height);
+    ResetEffectsState();
+    pastFlag = c.past;
+    if (c.afterReplayedWipe) {
+      StartTimePassedEffect("null");
+      FinishHeldEffects();
+    }
+    StartTimePassedEffect("null");
+    const int r = static_cast<int>(std::sqrt(1.0 * c.width * c.width + 1.0 * c.height * c.height));
+    const int reference = CreateDrawTargetGraph(2 * (r + 10), 2 * (r + 10), 1);
+    ASSERT_GT(reference, 0);
+    ASSERT_EQ(SetDrawTarget(reference), 0);
+    SetBlendMode(0, 255);
+    SetDrawBrightness(255, 255, 255);
+    DrawCircleShape(r + 10, r + 10, r, GetColorValue(10, 10, 10), 1, 1);
+    SetDrawTarget(kBackScreen);
+    int differing = 0, dark = 0;
+    for (int frame = 1; frame < 200; ++frame) {   // the wipe ends in frame 200
+      if (frame == 60 && c.width2 != c.width) {
+        SetScreenMode(c.width2, c.height2, 32, 60);
+        game_env::SetScreenScale(c.width2, c.height2);
+      }
+      const auto wipe = std::tuple{timePassedPhase, timePassedSweep, timePassedStart};
+      backdrop();
+      DrawOverlayEffects();
+      const kit::test::Picture shown = kit::test::BackScreen();
+      // The same frame again, with the reference disc in its place.
+      std::tie(timePassedPhase, timePassedSweep, timePassedStart) = wipe;
+      const GraphHandle disc = std::exchange(timePassedCircle, reference);
+      backdrop();
+      DrawOverlayEffects();
+      timePassedCircle = disc;
+      differing += shown.pixels != kit::test::BackScreen().pixels;
+      dark += shown.At(screenWidth * 3 / 4, screenHeight / 2) != kWhite;
+    }
+    EXPECT_TRUE(timePassedOn);
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(dark, 50);   // the disc was drawn
+  }
   // Another effect already running keeps its code.
   UseScreen(192, 108);
   overlayEffect = kEffectBlood;

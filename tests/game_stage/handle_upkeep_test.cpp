@@ -69,6 +69,35 @@ void RunScriptLine(const char* line) {
   ExecuteScriptLine(buffer, &scriptState);
 }
 
+// The serial the next graph gets: the graphs made between two calls are the
+// difference less one (the probe of the first call).
+int NextGraphSerial() {
+  const int probe = CreateDrawTargetGraph(1, 1, 0);
+  DeleteKitHandle(probe, 0);
+  return probe & kit::kHandleSerialMask;
+}
+
+// The quick return's replay plays each wipe to its end before the next line
+// (no frame comes between them): eight wipes in a row make one disc, of the
+// window's size, and the first frame that draws the effects lets it go.
+TEST_F(HandleUpkeep, ReplayedWipesMakeOneDiscOfTheWindowsSize) {
+  UseScreen(1280, 720);
+  const int live = LiveGraphs();
+  const int first = NextGraphSerial();
+  replaying = true;
+  for (int i = 0; i < 8; ++i) RunScriptLine("@@timePassed");
+  RunScriptLine(",");
+  replaying = false;
+  EXPECT_EQ(NextGraphSerial() - first - 1, 1);
+  EXPECT_FALSE(timePassedOn);
+  int w = 0, h = 0;
+  ASSERT_EQ(GetGraphDimensions(timePassedCircle, &w, &h), 0);
+  EXPECT_EQ(w, 1280);
+  EXPECT_EQ(h, 720);
+  DrawOverlayEffects();
+  EXPECT_EQ(LiveGraphs(), live);
+}
+
 // Frames of the stage; every slot in use holds a live picture in each.
 void DrawFramesCheckingSlots(int frames, const char* what) {
   for (int frame = 1; frame <= frames; ++frame) {

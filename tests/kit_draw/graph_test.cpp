@@ -436,6 +436,39 @@ TEST_F(DrawTest, DeferredDecodingGivesTheSamePicturesWhenUsed) {
   EXPECT_EQ(DeleteKitHandle(damaged, 0), 0);
 }
 
+// A put-off picture blurred into itself stays undecoded until it is used,
+// and then has the pixels of the same picture decoded at once and blurred as
+// many times. One that does not decode still draws nothing.
+TEST_F(DrawTest, PutOffBlursGiveTheSamePixelsWhenUsed) {
+  TempDir dir;
+  StartTwoColours();
+  const std::string png = dir.File("edge.png"), cut = dir.File("cut.png");
+  ASSERT_EQ(SaveScreenRectToPng(0, 0, 8, 4, png.c_str(), -1), 0);
+  std::ofstream(cut, std::ios::binary) << ReadBytes(png).substr(0, 40);
+  const std::vector<std::uint32_t> sharp = kit::GetGraph(LoadGraphFile(png.c_str(), 0))->surface.pixels;
+  for (int blurs : {1, 2}) {
+    const int now = LoadGraphFile(png.c_str(), 0);
+    ASSERT_EQ(SetGraphDecodeDeferred(1), 0);
+    const int later = LoadGraphFile(png.c_str(), 0);
+    ASSERT_EQ(SetGraphDecodeDeferred(0), 0);
+    for (int i = 0; i < blurs; ++i) {
+      ASSERT_EQ(FilterGraphToGraph(now, now, 1, 8, 1000), 0);
+      ASSERT_EQ(FilterGraphToGraph(later, later, 1, 8, 1000), 0);
+    }
+    EXPECT_TRUE(kit::PeekGraph(later)->pendingFile) << blurs;
+    EXPECT_NE(kit::GetGraph(now)->surface.pixels, sharp) << blurs;
+    EXPECT_EQ(kit::GetGraph(later)->surface.pixels, kit::GetGraph(now)->surface.pixels) << blurs;
+  }
+  ASSERT_EQ(SetGraphDecodeDeferred(1), 0);
+  const int damaged = LoadGraphFile(cut.c_str(), 0);
+  ASSERT_EQ(SetGraphDecodeDeferred(0), 0);
+  ASSERT_GT(damaged, 0);
+  EXPECT_EQ(FilterGraphToGraph(damaged, damaged, 1, 8, 1000), 0);
+  FillBack(0xFF0000FF);
+  DrawGraphStretched(0, 0, 8, 4, damaged, 0);
+  EXPECT_EQ(At(3, 2), 0xFF0000FFu);
+}
+
 // Put off, a JPEG is sized by the frame the decoder reads, before it is
 // decoded: segments ahead of it are passed by their lengths (an Exif segment
 // holding a thumbnail's frame), and a stuffed zero (FF 00) where a marker
