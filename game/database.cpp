@@ -1,6 +1,8 @@
 // Database access conventions.
 #include "database.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -10,13 +12,66 @@
 
 int databaseLockWaitMs = kDatabaseLockWaitMs;
 
+namespace {
+
+// What SQLite opens beside a database (its journal, above all) lies in the
+// game folder, where a player or another program may have left a pipe, a
+// device or a folder under that name. SQLite would wait for good at the open
+// of a pipe it reads to see whether the journal must be rolled back, and
+// would remove one when it is done. The game's connections therefore go
+// through the system's own file layer with two changes: a name that stands
+// for anything but a regular file is neither opened nor removed (the
+// operation fails as on a file that cannot be opened, at once), and the
+// thing there is left as it is.
+sqlite3_vfs* systemFileLayer = nullptr;
+sqlite3_vfs plainFileLayer;
+constexpr char kPlainFileLayerName[] = "novel-plain-files";
+
+bool SomethingElseThanAFileIsAt(const char* path, bool followLink) {
+  struct stat status {};
+  if (path == nullptr) return false;   // a temporary file of SQLite's own
+  const int rc = followLink ? stat(path, &status) : lstat(path, &status);
+  return rc == 0 && !S_ISREG(status.st_mode);
+}
+
+int OpenOnlyRegularFiles(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  if (SomethingElseThanAFileIsAt(name, true)) {
+    file->pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+  }
+  return systemFileLayer->xOpen(systemFileLayer, name, file, flags, outFlags);
+}
+
+int DeleteOnlyRegularFiles(sqlite3_vfs*, const char* name, int syncDirectory) {
+  if (SomethingElseThanAFileIsAt(name, false)) return SQLITE_IOERR_DELETE;
+  return systemFileLayer->xDelete(systemFileLayer, name, syncDirectory);
+}
+
+// The name to open the game's databases with, registered on first use (null:
+// SQLite's default, should there be no file layer to wrap).
+const char* GameFileLayer() {
+  static const bool registered = [] {
+    systemFileLayer = sqlite3_vfs_find(nullptr);
+    if (systemFileLayer == nullptr) return false;
+    plainFileLayer = *systemFileLayer;
+    plainFileLayer.pNext = nullptr;
+    plainFileLayer.zName = kPlainFileLayerName;
+    plainFileLayer.xOpen = OpenOnlyRegularFiles;
+    plainFileLayer.xDelete = DeleteOnlyRegularFiles;
+    return sqlite3_vfs_register(&plainFileLayer, 0) == SQLITE_OK;
+  }();
+  return registered ? kPlainFileLayerName : nullptr;
+}
+
+}  // namespace
+
 int OpenGameDatabase(const char16_t* fileName, sqlite3** db) {
   *db = nullptr;
   // Both files are shipped with their tables: a missing one is not made (an
   // empty file would stand in for it at the next start).
   const std::string utf8 = core::Utf16ToUtf8(fileName != nullptr ? fileName : u"");
   sqlite3* opened = nullptr;
-  const int rc = sqlite3_open_v2(utf8.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+  const int rc = sqlite3_open_v2(utf8.c_str(), &opened, SQLITE_OPEN_READWRITE, GameFileLayer());
   if (rc != SQLITE_OK) {
     sqlite3_close(opened);
     return rc;

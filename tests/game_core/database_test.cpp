@@ -3,6 +3,7 @@
 
 #include "database.h"
 #include "game_fixture.h"
+#include "pipe_in_place.h"
 
 namespace {
 
@@ -114,6 +115,74 @@ TEST(GameDatabase, OperationsOnAMissingDescriptionMakeNoFile) {
     c.checkFallback();
     EXPECT_FALSE(std::filesystem::exists(dir.Description()));
   }
+}
+
+// SQLite keeps a database's journal beside it ("Description-journal"); a
+// pipe left there (by a player or another program) would hold the game for
+// good at the open, as a journal it reads to see whether it must roll it
+// back. Each operation fails as on a database that cannot be read or
+// written, within a moment, and the pipe stays as it is with nothing written
+// through it.
+TEST(GameDatabase, APipeWhereAJournalLiesIsNeitherWaitedOnNorTouched) {
+  game_fixture::Setup setup;
+  game_db::ParameterRow row;
+  row.speed = 2;
+  setup.description.parameters = {row};
+  game_fixture::GameDir dir("db-journal-pipe", setup);
+  ASSERT_TRUE(dir.WriteFile("script/a.rvk5", "plain\n"));
+  struct Case {
+    const char* name;
+    const char* journal;
+    std::function<void()> run;
+    std::function<void()> checkFallback;
+  } cases[] = {
+      {"settings read", "Description-journal", [] { messageSpeed = 4; LoadSettings(); },
+       [] { EXPECT_EQ(messageSpeed, 4); }},
+      {"settings write", "Description-journal", [] { messageSpeed = 3; StoreSettingsRow(); }, [] {}},
+      {"save page", "Description-journal",
+       [] {
+         for (bool& has : slotHasData) has = true;
+         LoadSaveSlotPage(0);
+       },
+       [] {
+         for (bool has : slotHasData) EXPECT_TRUE(has);
+       }},
+      {"script's values", "vector-journal", [] { scriptState.lineCount = 0; LoadScript("./script/a.rvk5", &scriptState); },
+       [] { EXPECT_EQ(scriptState.lineCount, 1); }},
+  };
+  for (const Case& c : cases) {
+    for (auto holder : {pipe_fixture::PipeInPlace::kNothing, pipe_fixture::PipeInPlace::kWriter}) {
+      SCOPED_TRACE(std::string(c.name) + (holder == pipe_fixture::PipeInPlace::kNothing ? "" : ", held open"));
+      {
+        pipe_fixture::PipeInPlace pipe(dir.File(c.journal), holder);
+        ASSERT_TRUE(pipe.made());
+        game_fixture::InDirectory(dir, c.run);
+        c.checkFallback();
+        EXPECT_FALSE(pipe.rescued()) << "the operation waited on the pipe";
+        EXPECT_TRUE(pipe.StillThere());
+        EXPECT_EQ(pipe.BytesThrough(), 0u);
+      }
+      std::filesystem::remove(dir.File(c.journal));
+      // Nothing was written into the database either.
+      EXPECT_EQ(dir.QueryInt("SELECT speed FROM t_parameter"), 2);
+    }
+  }
+
+  // Beside an empty database file SQLite removes a journal without reading
+  // it: a pipe there is not removed.
+  game_fixture::Setup emptySetup;
+  emptySetup.writeDescription = false;
+  game_fixture::GameDir emptyDir("db-journal-pipe-empty", emptySetup);
+  ASSERT_TRUE(emptyDir.WriteFile("Description", ""));
+  pipe_fixture::PipeInPlace pipe(emptyDir.File("Description-journal"), pipe_fixture::PipeInPlace::kNothing);
+  ASSERT_TRUE(pipe.made());
+  game_fixture::InDirectory(emptyDir, [] {
+    messageSpeed = 4;
+    LoadSettings();
+  });
+  EXPECT_EQ(messageSpeed, 4);
+  EXPECT_FALSE(pipe.rescued());
+  EXPECT_TRUE(pipe.StillThere());
 }
 
 TEST(GameDatabase, TableNamesIgnoreCase) {
