@@ -1,13 +1,12 @@
 // Database access conventions.
 #include "database.h"
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "core/codepage.h"
+#include "core/file_write.h"
 #include "text.h"
 
 int databaseLockWaitMs = kDatabaseLockWaitMs;
@@ -27,15 +26,9 @@ sqlite3_vfs* systemFileLayer = nullptr;
 sqlite3_vfs plainFileLayer;
 constexpr char kPlainFileLayerName[] = "novel-plain-files";
 
-bool SomethingElseThanAFileIsAt(const char* path, bool followLink) {
-  struct stat status {};
-  if (path == nullptr) return false;   // a temporary file of SQLite's own
-  const int rc = followLink ? stat(path, &status) : lstat(path, &status);
-  return rc == 0 && !S_ISREG(status.st_mode);
-}
-
 int OpenOnlyRegularFiles(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
-  if (SomethingElseThanAFileIsAt(name, true)) {
+  // No name: a temporary file of SQLite's own.
+  if (core::OtherThanAFileIsAt(name, true)) {
     file->pMethods = nullptr;
     return SQLITE_CANTOPEN;
   }
@@ -43,7 +36,7 @@ int OpenOnlyRegularFiles(sqlite3_vfs*, const char* name, sqlite3_file* file, int
 }
 
 int DeleteOnlyRegularFiles(sqlite3_vfs*, const char* name, int syncDirectory) {
-  if (SomethingElseThanAFileIsAt(name, false)) return SQLITE_IOERR_DELETE;
+  if (core::OtherThanAFileIsAt(name, false)) return SQLITE_IOERR_DELETE;
   return systemFileLayer->xDelete(systemFileLayer, name, syncDirectory);
 }
 

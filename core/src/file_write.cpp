@@ -15,6 +15,13 @@ int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : ENXIO; }
 
 }  // namespace
 
+bool OtherThanAFileIsAt(const char* path, bool followLink) {
+  struct stat st {};
+  if (path == nullptr) return false;
+  const int rc = followLink ? ::stat(path, &st) : ::lstat(path, &st);
+  return rc == 0 && !S_ISREG(st.st_mode);
+}
+
 int OpenFileForWriting(const char* path, bool append) {
   if (path == nullptr || *path == '\0') {
     errno = ENOENT;
@@ -64,8 +71,7 @@ std::FILE* OpenFileStreamForWriting(const char* path, bool append) {
 }
 
 bool ReplaceFile(const char* from, const char* to) {
-  struct stat st {};
-  if (::lstat(to, &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (OtherThanAFileIsAt(to, false)) {
     errno = EEXIST;
     return false;
   }
@@ -73,9 +79,7 @@ bool ReplaceFile(const char* from, const char* to) {
 }
 
 bool RemoveFile(const char* path) {
-  struct stat st {};
-  if (::lstat(path, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
+  if (OtherThanAFileIsAt(path, false)) {
     errno = EPERM;
     return false;
   }

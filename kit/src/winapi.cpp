@@ -633,7 +633,7 @@ BOOL CopyFileA(const char* source, const char* target, BOOL failIfExists) {
     SetError(kErrorFileExists);
     return 0;
   }
-  if (lstat(to.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+  if (core::OtherThanAFileIsAt(to.c_str(), false)) {
     close(in);
     SetError(kErrorAccessDenied);   // not ours to replace
     return 0;

@@ -11,6 +11,11 @@
 
 namespace core {
 
+// Whether something other than a regular file (a pipe, a device, a folder)
+// is at `path`: false when nothing is there. `followLink`: a link is taken
+// as what it leads to, else as itself.
+bool OtherThanAFileIsAt(const char* path, bool followLink);
+
 // Opens `path` for writing without waiting, creating a regular file when
 // nothing is there; with `append` writes go to its end, otherwise it is
 // emptied first. Returns the descriptor, or -1 (errno set; ENXIO for a pipe
